@@ -1,0 +1,303 @@
+#include "model/cleanup_model.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "engine/demo.h"
+#include "engine/host_layout.h"
+
+namespace nimbrel {
+namespace {
+
+bool waitFor(const std::function<bool()>& condition, int ms = 5000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > ms) return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+JunkLocation location(const std::string& id, JunkLocation::Risk risk, std::vector<std::string> paths) {
+    JunkLocation l;
+    l.id = id;
+    l.risk = risk;
+    l.paths = std::move(paths);
+    return l;
+}
+
+// Disk work that answers from tables and counts its calls.
+struct FakeDisk {
+    std::mutex mutex;
+    std::unordered_map<std::string, DiskUsage> sizes;  // by location id
+    std::unordered_map<std::string, std::vector<JunkEntry>> listings;
+    std::atomic<int> runs{0};
+    std::atomic<int> lists{0};
+    int delayMs = 0;
+
+    CleanupModel::Disk disk() {
+        CleanupModel::Disk d;
+        d.measure = [this](const JunkLocation& l) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+            std::lock_guard lock(mutex);
+            auto it = sizes.find(l.id);
+            return it == sizes.end() ? DiskUsage{} : it->second;
+        };
+        d.usage = [this](const std::string&) {
+            ++runs;
+            return DiskUsage{7, 1, true, true};
+        };
+        d.list = [this](const JunkLocation& l) {
+            ++lists;
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+            std::lock_guard lock(mutex);
+            return listings[l.id];
+        };
+        return d;
+    }
+};
+
+const std::string kCaches = "/h/Library/Caches";
+
+std::vector<JunkLocation> catalogue() {
+    return {location("caches", JunkLocation::Risk::safe, {kCaches}),
+            location("logs", JunkLocation::Risk::safe, {"/h/Library/Logs"}),
+            location("archives", JunkLocation::Risk::caution, {"/h/Archives"}),
+            location("devicesupport", JunkLocation::Risk::safe,
+                     {"/h/iOS DeviceSupport", "/h/macOS DeviceSupport"})};
+}
+
+DiskUsage usage(int64_t size, bool exists = true, bool readable = true) {
+    return DiskUsage{size, size > 0 ? 3 : 0, exists, readable};
+}
+
+void measureAndWait(CleanupModel& model) {
+    model.measure();
+    ASSERT_TRUE(waitFor([&] { return !model.isMeasuring(); }));
+}
+
+TEST(CleanupModel, RequestsDuringAMeasurementCollapseIntoOneRerun) {
+    FakeDisk fake;
+    fake.delayMs = 40;
+    CleanupModel model(catalogue(), "/h/.Trash", false, fake.disk());
+    QSignalSpy measuring(&model, &CleanupModel::isMeasuringChanged);
+    for (int i = 0; i < 4; ++i)
+        model.measure();
+    EXPECT_TRUE(model.isMeasuring());
+    ASSERT_TRUE(waitFor([&] { return fake.runs == 2 && !model.isMeasuring(); }));
+    QTest::qWait(300);
+    EXPECT_EQ(fake.runs, 2);
+    EXPECT_FALSE(model.isMeasuring());
+    EXPECT_EQ(model.trash(), (DiskUsage{7, 1, true, true}));
+    // On, off for the first run, on and off again for the rerun.
+    EXPECT_EQ(measuring.count(), 4);
+}
+
+TEST(CleanupModel, FirstMeasurementSelectsSafeLocationsWithDataOnly) {
+    FakeDisk fake;
+    fake.sizes = {
+        {"caches", usage(500)}, {"logs", usage(0)}, {"archives", usage(900)}, {"devicesupport", usage(1)}};
+    CleanupModel model(catalogue(), "/h/.Trash", false, fake.disk());
+    measureAndWait(model);
+    EXPECT_TRUE(model.hasMeasured());
+    EXPECT_EQ(model.selected(), (std::unordered_set<std::string>{"caches", "devicesupport"}));
+    EXPECT_EQ(model.measurements().at("archives").size, 900);
+
+    model.setSelected({"archives"});
+    fake.sizes["logs"] = usage(300);
+    measureAndWait(model);
+    EXPECT_EQ(model.selected(), (std::unordered_set<std::string>{"archives"}));
+    EXPECT_EQ(model.measurements().at("logs").size, 300);
+}
+
+TEST(CleanupModel, MeasurementDropsEveryListing) {
+    FakeDisk fake;
+    fake.sizes = {{"caches", usage(500)}};
+    fake.listings["caches"] = {{kCaches + "/a", 500, true}};
+    CleanupModel model(catalogue(), "/h/.Trash", false, fake.disk());
+    model.loadContents(model.locations()[0], false);
+    ASSERT_TRUE(waitFor([&] { return model.contents().count("caches") > 0; }));
+    measureAndWait(model);
+    EXPECT_TRUE(model.contents().empty());
+}
+
+TEST(CleanupModel, SubtractLowersTheLocationThatHeldTheRemovedPaths) {
+    struct Case {
+        const char* what;
+        std::unordered_map<std::string, int64_t> removed;
+        int64_t cachesSize;
+        std::vector<std::string> cachesListing;
+        int64_t supportSize;
+    };
+    const Case cases[] = {
+        {"one cache folder", {{kCaches + "/b", 500}}, 1500, {kCaches + "/a"}, 40},
+        {"the location folder itself", {{kCaches, 700}}, 1300, {kCaches + "/a", kCaches + "/b"}, 40},
+        {"more than measured", {{kCaches + "/a", 1500}, {kCaches + "/b", 900}}, 0, {}, 40},
+        {"a folder that only starts alike",
+         {{"/h/Library/CachesOld/x", 300}},
+         2000,
+         {kCaches + "/a", kCaches + "/b"},
+         40},
+        {"nothing freed", {{kCaches + "/b", 0}}, 2000, {kCaches + "/a", kCaches + "/b"}, 40},
+        {"second folder of a location",
+         {{"/h/macOS DeviceSupport/14.0", 15}},
+         2000,
+         {kCaches + "/a", kCaches + "/b"},
+         25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeDisk fake;
+        fake.sizes = {{"caches", usage(2000)}, {"devicesupport", usage(40)}};
+        fake.listings["caches"] = {{kCaches + "/a", 1500, true}, {kCaches + "/b", 500, true}};
+        CleanupModel model(catalogue(), "/h/.Trash", false, fake.disk());
+        measureAndWait(model);
+        model.loadContents(model.locations()[0], false);
+        ASSERT_TRUE(waitFor([&] { return model.contents().count("caches") > 0; }));
+
+        model.subtract(c.removed);
+        const DiskUsage& caches = model.measurements().at("caches");
+        EXPECT_EQ(caches.size, c.cachesSize);
+        EXPECT_EQ(caches.items, 3);
+        EXPECT_TRUE(caches.exists);
+        std::vector<std::string> listed;
+        for (const auto& e : model.contents().at("caches"))
+            listed.push_back(e.path);
+        EXPECT_EQ(listed, c.cachesListing);
+        EXPECT_EQ(model.measurements().at("devicesupport").size, c.supportSize);
+        EXPECT_EQ(model.contents().count("devicesupport"), 0u);
+    }
+}
+
+TEST(CleanupModel, SubtractLeavesUnmeasuredLocationsAlone) {
+    FakeDisk fake;
+    CleanupModel model(catalogue(), "/h/.Trash", false, fake.disk());
+    QSignalSpy spy(&model, &CleanupModel::measurementsChanged);
+    model.subtract({{kCaches + "/a", 10}});
+    EXPECT_TRUE(model.measurements().empty());
+    EXPECT_EQ(spy.count(), 0);
+}
+
+TEST(CleanupModel, VisibleLocations) {
+    QTemporaryDir dir;
+    const std::string existing = dir.path().toStdString();
+    FakeDisk fake;
+    fake.sizes = {{"data", usage(10)},
+                  {"empty", usage(0)},
+                  {"unreadable", usage(0, true, false)},
+                  {"missing", usage(0, false, true)}};
+    std::vector<JunkLocation> measured;
+    for (const char* id : {"data", "empty", "unreadable", "missing"}) {
+        measured.push_back(location(id, JunkLocation::Risk::safe, {"/nowhere/" + std::string(id)}));
+    }
+    CleanupModel model(measured, "/h/.Trash", false, fake.disk());
+    measureAndWait(model);
+    std::vector<std::string> ids;
+    for (const auto& l : model.visibleLocations())
+        ids.push_back(l.id);
+    EXPECT_THAT(ids, testing::ElementsAre("data", "unreadable"));
+
+    // Before any measurement, a location shows when one of its folders exists.
+    CleanupModel fresh({location("gone", JunkLocation::Risk::safe, {"/nowhere/x"}),
+                        location("here", JunkLocation::Risk::safe, {"/nowhere/y", existing})},
+                       "/h/.Trash", false, fake.disk());
+    ids.clear();
+    for (const auto& l : fresh.visibleLocations())
+        ids.push_back(l.id);
+    EXPECT_THAT(ids, testing::ElementsAre("here"));
+}
+
+TEST(CleanupModel, ListingRunsOncePerLocationAndSortsLargestFirst) {
+    FakeDisk fake;
+    fake.delayMs = 50;
+    fake.listings["caches"] = {
+        {kCaches + "/s", 5, false}, {kCaches + "/l", 900, true}, {kCaches + "/t", 5, true}};
+    CleanupModel model(catalogue(), "/h/.Trash", false, fake.disk());
+    const JunkLocation& caches = model.locations()[0];
+    model.loadContents(caches, false);
+    model.loadContents(caches, false);
+    model.loadContents(caches, true);
+    EXPECT_EQ(model.loadingContents(), (std::unordered_set<std::string>{"caches"}));
+    ASSERT_TRUE(waitFor([&] { return model.loadingContents().empty(); }));
+    EXPECT_EQ(fake.lists, 1);
+    std::vector<std::string> listed;
+    for (const auto& e : model.contents().at("caches"))
+        listed.push_back(e.path);
+    EXPECT_THAT(listed, testing::ElementsAre(kCaches + "/l", kCaches + "/s", kCaches + "/t"));
+
+    model.loadContents(caches, false);  // already listed
+    EXPECT_TRUE(model.loadingContents().empty());
+    model.loadContents(caches, true);
+    ASSERT_TRUE(waitFor([&] { return model.loadingContents().empty(); }));
+    EXPECT_EQ(fake.lists, 2);
+}
+
+TEST(CleanupModel, DemoModeShowsTheSampleAndReadsNothing) {
+    Demo::setOnForTesting(true);
+    FakeDisk fake;
+    CleanupModel model(catalogue(), "/h/.Trash", false, fake.disk());
+    model.measure();
+    EXPECT_FALSE(model.isMeasuring());
+    model.setSelected({"logs"});
+    model.loadDemo();
+    EXPECT_TRUE(model.hasMeasured());
+    EXPECT_TRUE(model.selected().empty());
+    EXPECT_EQ(model.measurements().size(), 8u);
+    EXPECT_EQ(model.trash(), Demo::trash());
+    EXPECT_EQ(model.contents().at("caches").size(), 10u);
+    model.loadContents(model.locations()[1], true);
+    model.loadContents(model.locations()[0], true);
+    EXPECT_TRUE(model.contents().at("logs").empty());
+    EXPECT_EQ(model.contents().at("caches").size(), 10u);
+    QTest::qWait(50);
+    EXPECT_EQ(fake.runs, 0);
+    EXPECT_EQ(fake.lists, 0);
+    Demo::setOnForTesting(false);
+}
+
+// The real disk work on a temporary home: the host's cache folder and its Trash.
+TEST(CleanupModel, MeasuresAndListsARealHome) {
+    QTemporaryDir dir;
+    const std::string home = dir.path().toStdString();
+    const HostLayout layout = HostLayout::linux(home);
+    std::filesystem::create_directories(home + "/.cache/app");
+    std::filesystem::create_directories(layout.trashFolder + "/files");
+    std::ofstream(home + "/.cache/app/blob", std::ios::binary) << std::string(100000, 'x');
+    std::ofstream(home + "/.cache/loose", std::ios::binary) << std::string(10000, 'y');
+    std::ofstream(layout.trashFolder + "/files/old", std::ios::binary) << std::string(50000, 'z');
+
+    CleanupModel model(JunkLocation::all(layout), layout.trashFolder, false, CleanupModel::Disk::real());
+    measureAndWait(model);
+    const DiskUsage& caches = model.measurements().at("caches");
+    EXPECT_EQ(caches.items, 2);
+    EXPECT_GE(caches.size, 110000);
+    EXPECT_TRUE(model.selected().count("caches"));
+    ASSERT_TRUE(model.trash().has_value());
+    EXPECT_EQ(model.trash()->items, 1);
+
+    auto it = std::find_if(model.locations().begin(), model.locations().end(),
+                           [](const JunkLocation& l) { return l.id == "caches"; });
+    model.loadContents(*it, false);
+    ASSERT_TRUE(waitFor([&] { return model.contents().count("caches") > 0; }));
+    const auto& listed = model.contents().at("caches");
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].path, home + "/.cache/app");
+    EXPECT_TRUE(listed[0].isDirectory);
+    EXPECT_FALSE(listed[1].isDirectory);
+    EXPECT_EQ(listed[0].size + listed[1].size, caches.size);
+}
+
+}  // namespace
+}  // namespace nimbrel
