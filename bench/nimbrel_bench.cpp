@@ -166,9 +166,9 @@ int runTwins(const Args& args) {
     return 0;
 }
 
-// Scans PATH, then prunes from the result what a removal of --count listed files and every
-// folder two levels down would take, and compares the whole tree with the disk (nothing went, so
-// the recheck finds nothing: its cost is the lstat of everything listed).
+// Scans PATH, then measures again where a removal of --count listed files and every folder two
+// levels down would have touched the disk (nothing went, so the tree stays as it is: its cost is
+// reading those places again), then prunes those paths from the result as from the sample data.
 int runPrune(const Args& args) {
     CancelToken token;
     ScanOptions options = scanOptions(args);
@@ -187,14 +187,18 @@ int runPrune(const Args& args) {
     for (const auto& child : result->root()->children())
         for (const auto& grandchild : child->children())
             paths.insert(grandchild->path());
-    Stopwatch recheckClock;
-    ScanResult::Recheck recheck = result->recheck({result->root()->name});
-    const double recheckSeconds = recheckClock.seconds();
+    Stopwatch measureClock;
+    Touched touched;
+    touched.paths.assign(paths.begin(), paths.end());
+    auto measured = TreeRemeasure::measure(*result, touched);
+    const size_t dropped = measured ? measured->droppedListed().size() : 0;
+    if (measured) result->refresh(std::move(*measured));
+    const double measureSeconds = measureClock.seconds();
     Stopwatch clock;
-    result->remove(paths, {});
+    result->remove(paths);
     const double seconds = clock.seconds();
-    std::printf("files=%zu folders=%zu seconds=%.3f recheck_seconds=%.3f recheck_gone=%zu peak_rss_mb=%.1f\n",
-                files, paths.size() - files, seconds, recheckSeconds, recheck.gone.size(), peakRssMB());
+    std::printf("files=%zu folders=%zu seconds=%.3f measure_seconds=%.3f measure_dropped=%zu peak_rss_mb=%.1f\n",
+                files, paths.size() - files, seconds, measureSeconds, dropped, peakRssMB());
     return 0;
 }
 

@@ -6,6 +6,40 @@
 
 namespace nimbrel {
 
+SmallShares& SmallShares::operator=(const SmallShares& other) {
+    if (this == &other) return *this;
+    shares_.reset();
+    size_ = other.size_;
+    if (size_ > 0) {
+        shares_ = std::make_unique<Share[]>(size_);
+        std::copy(other.begin(), other.end(), shares_.get());
+    }
+    return *this;
+}
+
+void SmallShares::add(FileCategory category, std::int64_t size, std::int64_t count) {
+    for (Share* s = shares_.get(); s != shares_.get() + size_; ++s) {
+        if (s->category != category) continue;
+        s->size += size;
+        s->count += static_cast<std::int32_t>(count);
+        return;
+    }
+    auto grown = std::make_unique<Share[]>(size_ + 1);
+    std::copy(begin(), end(), grown.get());
+    grown[size_] = Share{size, static_cast<std::int32_t>(count), category};
+    shares_ = std::move(grown);
+    ++size_;
+}
+
+void SmallShares::lower(FileCategory category, std::int64_t size, std::int64_t count) {
+    for (Share* s = shares_.get(); s != shares_.get() + size_; ++s) {
+        if (s->category != category) continue;
+        s->size = std::max<std::int64_t>(0, s->size - size);
+        s->count = static_cast<std::int32_t>(std::max<std::int64_t>(0, s->count - count));
+        return;
+    }
+}
+
 DirNode::~DirNode() {
     // Take over every descendant that nobody else holds, so destroying the tree never recurses.
     std::vector<std::shared_ptr<DirNode>> pending = std::move(children_);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/file_block.h"
+#include "engine/file_category.h"
 #include "engine/file_item.h"
 
 namespace nimbrel {
@@ -44,8 +45,38 @@ class FolderFiles {
 
   private:
     friend class ScanResult;
+    friend class TreeRemeasure;
     friend struct TreeBuild;
     FileBlock block_;
+};
+
+// What a folder's unlisted files (and packages) hold per kind: the category totals are the listed
+// files' kinds plus these, so changing part of a tree changes each kind by exactly what it held
+// there. Few folders hold more than three kinds; the entries are kept in one small allocation.
+class SmallShares {
+  public:
+    struct Share {
+        std::int64_t size = 0;
+        std::int32_t count = 0;  // what the category totals count: a file, or a package as one
+        FileCategory category = FileCategory::other;
+    };
+
+    SmallShares() = default;
+    SmallShares(const SmallShares& other) { *this = other; }
+    SmallShares& operator=(const SmallShares& other);
+    SmallShares(SmallShares&&) noexcept = default;
+    SmallShares& operator=(SmallShares&&) noexcept = default;
+
+    const Share* begin() const { return shares_.get(); }
+    const Share* end() const { return shares_.get() + size_; }
+    bool empty() const { return size_ == 0; }
+    void add(FileCategory category, std::int64_t size, std::int64_t count);
+    // Takes what left a kind, never below nothing.
+    void lower(FileCategory category, std::int64_t size, std::int64_t count);
+
+  private:
+    std::unique_ptr<Share[]> shares_;
+    std::uint8_t size_ = 0;
 };
 
 // One folder of a scanned tree. Shared and compared by identity; a folder owns its children, the
@@ -72,6 +103,7 @@ class DirNode {
     std::int64_t smallFilesSize() const {
         return smallFilesSize_;
     }  // the rest of the files directly inside it
+    const SmallShares& smallShares() const { return smallShares_; }  // their kinds
     const std::optional<std::string>& artifactKind() const { return artifactKind_; }
     // The folder the scan saw: a removal takes it only while the path still leads to this folder.
     std::uint64_t device() const { return device_; }
@@ -82,7 +114,8 @@ class DirNode {
 
   private:
     friend class ScanResult;
-    friend class ScanPrune;  // plans a result's change, which the result makes
+    friend class ScanPrune;      // plans a result's change, which the result makes
+    friend class TreeRemeasure;  // the same, measured on disk
     friend struct TreeBuild;
     DirNode* parent_ = nullptr;
     std::int64_t size_ = 0;
@@ -90,6 +123,7 @@ class DirNode {
     std::vector<std::shared_ptr<DirNode>> children_;
     FolderFiles files_;
     std::int64_t smallFilesSize_ = 0;
+    SmallShares smallShares_;
     std::optional<std::string> artifactKind_;
     std::uint64_t device_ = 0;
     std::uint64_t inode_ = 0;

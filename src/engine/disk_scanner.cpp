@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <limits>
@@ -16,6 +17,7 @@
 #include "engine/host_layout.h"
 #include "engine/inode_key.h"
 #include "engine/parallel_tree_walker.h"
+#include "engine/path_rules.h"
 #include "engine/risk_catalog.h"
 #include "engine/trash_contents.h"
 #include "engine/tree_build.h"
@@ -86,11 +88,12 @@ struct PackageAccumulator {
 class Scan {
   public:
     Scan(const ScanOptions& options, std::int64_t firstID, const CancelToken& token,
-         const DiskScanner::ProgressCallback& progress, std::unordered_set<InodeKey> trashIDs,
-         bool rootInTrash)
+         const DiskScanner::ProgressCallback& progress, const std::unordered_set<InodeKey>& trashIDs,
+         bool rootInTrash, const DiskScanner::RegionSpec* region = nullptr)
         : options_(options),
-          trashIDs_(std::move(trashIDs)),
+          trashIDs_(trashIDs),
           rootInTrash_(rootInTrash),
+          region_(region),
           minTracked_(std::max<std::int64_t>(1, options.minTrackedSize)),
           token_(token),
           progress_(progress),
@@ -103,6 +106,8 @@ class Scan {
 
     // The folders the walk knew as Trash folders by their identity.
     const std::vector<DirNode*>& trashNodes() const { return trashNodes_; }
+    // Names directly inside the root that the region's `keep` left alone.
+    std::vector<std::string>& kept() { return kept_; }
 
     std::shared_ptr<ScanResult> run(const std::string& root, int threads) {
         const Clock::time_point start = Clock::now();
@@ -138,6 +143,10 @@ class Scan {
                     if (!enterFolder(*e)) walker.skip();
                     break;
                 case Kind::directoryUnreadable:
+                    if (vanished(e->error)) {
+                        dropVanished(*e);
+                        break;
+                    }
                     noteUnreadable(*e);
                     leaveFolder(*e);
                     break;
@@ -148,7 +157,7 @@ class Scan {
                     countFile(*e);
                     break;
                 case Kind::noStat:
-                    noteUnreadable(*e);
+                    if (!vanished(e->error)) noteUnreadable(*e);
                     break;
                 case Kind::symlink:
                 case Kind::cycle:
@@ -171,11 +180,17 @@ class Scan {
         ScanCounts& counts = TreeBuild::counts(*result);
         counts.totalFiles = filesScanned_;
         counts.totalDirs = totalDirs_;
-        counts.unreadableCount = unreadableCount_;
-        counts.unreadableSamples = std::move(samples_);
+        counts.unreadableCount = static_cast<std::int64_t>(unreadable_.size());
+        counts.unreadableSamples.assign(unreadable_.begin(),
+                                        unreadable_.begin() + std::min(unreadable_.size(), kMaxSamples));
+        counts.unreadablePaths = std::move(unreadable_);
         counts.duration = std::chrono::duration<double>(Clock::now() - start).count();
         counts.date = std::chrono::system_clock::now();
         counts.lastID = nextID_;
+        LinkNames& links = TreeBuild::links(*result);
+        for (auto& [file, path] : linkNames_)
+            links[file].push_back(std::move(path));
+        TreeBuild::setOptions(*result, options_);
         return result;
     }
 
@@ -221,9 +236,35 @@ class Scan {
         return lastDeviceNumber_;
     }
 
-    void noteUnreadable(const WalkEntry& e) {
-        ++unreadableCount_;
-        if (samples_.size() < kMaxSamples) samples_.emplace_back(e.path);
+    void noteUnreadable(const WalkEntry& e) { unreadable_.emplace_back(e.path); }
+
+    // An entry that went between being listed and being read is gone, not unreadable; a folder
+    // replaced meanwhile by another is not read either.
+    static bool vanished(int error) { return error == ENOENT || error == ENOTDIR || error == walk::kChanged; }
+
+    // A folder whose first visit came but that was gone when the walk went to read it.
+    void dropVanished(const WalkEntry& e) {
+        if (package_) {
+            if (package_->level != e.level) return;  // inside the package: what it read still counts
+            package_.reset();
+            --totalDirs_;
+            if (e.level == 1 && discovered_.hasOpen()) discovered_.settleOpen(0);
+            return;
+        }
+        if (depths_.empty() || depths_.back() != e.level) return;
+        DirNode* node = stack_.back();
+        stack_.pop_back();
+        depths_.pop_back();
+        shares_.pop_back();
+        --totalDirs_;
+        if (artifactLevel_ == e.level) artifactLevel_ = -1;
+        std::erase(trashNodes_, node);
+        if (e.level == 1 && discovered_.hasOpen()) discovered_.settleOpen(0);
+        if (node == rootNode_.get()) {
+            rootNode_.reset();
+            return;
+        }
+        TreeBuild::takeOut(*node);
     }
 
     // First visit of a folder. Returns false when the walk must not enter it.
@@ -236,10 +277,25 @@ class Scan {
             if (rootInTrash_) trashNodes_.push_back(rootNode_.get());
             stack_.push_back(rootNode_.get());
             depths_.push_back(0);
+            shares_.emplace_back();
+            // A scan's own root is never a build product; a folder of a larger tree may be one.
+            if (region_) {
+                if (region_->insideArtifact)
+                    artifactLevel_ = kNeverMark;
+                else if (auto kind = DevArtifactRule::match(std::string(PathRules::lastComponent(e.path)),
+                                                            std::string(e.path))) {
+                    TreeBuild::markArtifact(*rootNode_, std::move(kind));
+                    artifactLevel_ = 0;
+                }
+            }
             return true;
         }
         if (skips_.find(e.path) != skips_.end()) return false;
         if (options_.skipHidden && isHidden(e.name)) return false;
+        if (e.level == 1 && region_ && region_->keep && region_->keep(e.name, e.device, e.inode)) {
+            kept_.emplace_back(e.name);
+            return false;
+        }
         ++totalDirs_;
 
         if (options_.treatPackagesAsFiles) {
@@ -263,6 +319,7 @@ class Scan {
         TreeBuild::setIdentity(*node, e.device, e.inode);
         stack_.push_back(node.get());
         depths_.push_back(e.level);
+        shares_.emplace_back();
         if (!trashIDs_.empty() && trashIDs_.count(InodeKey{e.device, e.inode}))
             trashNodes_.push_back(node.get());
         if (artifactLevel_ < 0) {
@@ -287,6 +344,10 @@ class Scan {
         DirNode* node = stack_.back();
         stack_.pop_back();
         depths_.pop_back();
+        for (FileCategory c : FileCategory::allCases())
+            if (const CategoryTotal& share = shares_.back()[c]; share.count > 0 || share.size > 0)
+                TreeBuild::shareSmallFiles(*node, c, share.size, share.count);
+        shares_.pop_back();
         // The lists are complete: the room they grew into would stay unused for the result's life.
         TreeBuild::close(*node);
         if (e.level == 1 && discovered_.hasOpen()) discovered_.settleOpen(node->size());
@@ -311,6 +372,7 @@ class Scan {
         addToCategory(p.category, p.size);
         if (p.size < minTracked_) {
             TreeBuild::addSmallFiles(*parent, p.size);
+            shareSmall(p.category, p.size);
             return;
         }
         FileItem item = makeItem(p.path, p.size, p.logicalSize, p.modified, p.accessed, p.category, true,
@@ -321,6 +383,20 @@ class Scan {
         TreeBuild::addFile(*parent, std::move(item));
     }
 
+    void shareSmall(FileCategory category, std::int64_t size) {
+        CategoryTotal& share = shares_.back()[category];
+        share.size += size;
+        share.count += 1;
+    }
+
+    // Every name of a file with several links is noted; the first one met counts it, unless the
+    // region decides otherwise.
+    bool countLink(const InodeKey& file, std::string_view path) {
+        linkNames_.emplace_back(file, std::string(path));
+        if (region_ && region_->countLink) return region_->countLink(file, path);
+        return linked_.insert(file).second;
+    }
+
     void countFile(const WalkEntry& e) {
         if (!package_) {
             if (stack_.empty()) return;  // the root itself is a file
@@ -328,7 +404,7 @@ class Scan {
             // under its visible one.
             if (options_.skipHidden && isHidden(e.name)) return;
         }
-        if (e.links > 1 && !linked_.insert(InodeKey{e.device, e.inode}).second) return;
+        if (e.links > 1 && !countLink(InodeKey{e.device, e.inode}, e.path)) return;
         const std::int64_t size = e.blocks * 512;
         ++filesScanned_;
         bytesScanned_ += size;
@@ -345,6 +421,7 @@ class Scan {
         TreeBuild::count(*parent, size, 1);
         if (size < minTracked_) {
             TreeBuild::addSmallFiles(*parent, size);
+            shareSmall(category, size);
             return;
         }
         FileItem item = makeItem(e.path, size, e.size, toTimePoint(e.modified), toTimePoint(e.accessed),
@@ -360,9 +437,13 @@ class Scan {
 
     std::uint64_t lastDevice_ = 0;
     std::uint16_t lastDeviceNumber_ = 0;
+    static constexpr int kNeverMark = 1 << 30;  // below a build product: nothing is one
+
     const ScanOptions& options_;
-    const std::unordered_set<InodeKey> trashIDs_;
+    const std::unordered_set<InodeKey>& trashIDs_;
     const bool rootInTrash_;
+    const DiskScanner::RegionSpec* region_;
+    std::vector<std::string> kept_;
     std::vector<DirNode*> trashNodes_;
     const std::int64_t minTracked_;
     const CancelToken& token_;
@@ -374,16 +455,18 @@ class Scan {
     std::shared_ptr<DirNode> rootNode_;
     std::vector<DirNode*> stack_;
     std::vector<int> depths_;
+    // Per open folder: what its unlisted files hold per kind.
+    std::vector<std::array<CategoryTotal, FileCategory::count>> shares_;
     std::optional<PackageAccumulator> package_;
     int artifactLevel_ = -1;  // depth of the build product the walk is inside, or -1
     DiscoveredListBuilder discovered_;
     std::unordered_set<InodeKey> linked_;
+    std::vector<std::pair<InodeKey, std::string>> linkNames_;
 
     std::int64_t filesScanned_ = 0;
     std::int64_t bytesScanned_ = 0;
     std::int64_t totalDirs_ = 0;
-    std::int64_t unreadableCount_ = 0;
-    std::vector<std::string> samples_;
+    std::vector<std::string> unreadable_;
     std::array<CategoryTotal, FileCategory::count> totals_{};
     std::array<bool, FileCategory::count> seen_{};
     std::vector<DevArtifact> artifacts_;
@@ -421,10 +504,25 @@ std::shared_ptr<ScanResult> DiskScanner::scanWith(const std::string& root, const
     std::unordered_set<InodeKey> trashIDs =
         options.mountTops ? trashIdentities(layout, *options.mountTops) : trashIdentities(layout);
     const bool rootInTrash = isInTrashOnDisk(start, layout, trashIDs);
-    Scan scan(options, firstID, token, progress, std::move(trashIDs), rootInTrash);
+    Scan scan(options, firstID, token, progress, trashIDs, rootInTrash);
     std::shared_ptr<ScanResult> result = scan.run(start, threads);
     if (result) leaveOutTrashContents(*result, layout, scan.trashNodes());
     return result;
+}
+
+DiskScanner::RegionWalk DiskScanner::walkRegion(const std::string& path, const ScanOptions& options,
+                                                std::int64_t firstID, const RegionSpec& spec,
+                                                const CancelToken& token) {
+    const HostLayout& layout = HostLayout::current();
+    static const std::unordered_set<InodeKey> none;
+    const std::unordered_set<InodeKey>& trashIDs = spec.trashIDs ? *spec.trashIDs : none;
+    RegionWalk walk;
+    walk.inTrash = isInTrashOnDisk(path, layout, trashIDs);
+    Scan scan(options, firstID, token, {}, trashIDs, walk.inTrash, &spec);
+    walk.result = scan.run(path, spec.threads);
+    if (walk.result) leaveOutTrashContents(*walk.result, layout, scan.trashNodes());
+    walk.kept = std::move(scan.kept());
+    return walk;
 }
 
 int DiskScanner::defaultWalkThreads() {

@@ -4,10 +4,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/cancel_token.h"
 #include "engine/disk_usage.h"
+#include "engine/inode_key.h"
 #include "engine/scan_options.h"
 #include "engine/scan_progress.h"
 #include "engine/scan_result.h"
@@ -38,6 +41,29 @@ struct DiskScanner {
                                                 std::int64_t firstID, const CancelToken& token,
                                                 const ProgressCallback& progress, int threads);
     static int defaultWalkThreads();
+
+    // How a walk of one folder of a larger tree fits that tree (TreeRemeasure measures again what a
+    // change touched this way).
+    struct RegionSpec {
+        bool insideArtifact = false;  // a folder above the root is a build product: nothing is marked
+        // Entries directly inside the root to leave as the tree has them: neither walked nor counted.
+        std::function<bool(std::string_view name, std::uint64_t device, std::uint64_t inode)> keep;
+        // Whether this name of a file with several links counts it; unset: the first name met does.
+        std::function<bool(const InodeKey& file, std::string_view path)> countLink;
+        // The Trash folders by identity (trashIdentities), as the scan knew them.
+        const std::unordered_set<InodeKey>* trashIDs = nullptr;
+        int threads = 1;  // more only where the whole folder is to be walked
+    };
+    struct RegionWalk {
+        // The folder walked, as a result of its own rooted at its whole path (its root may be a
+        // build product); null when the path is no folder now.
+        std::shared_ptr<ScanResult> result;
+        std::vector<std::string> kept;  // names directly inside the root that `keep` left alone
+        bool inTrash = false;           // the folder is a Trash folder or lies inside one
+    };
+    // Walks the folder `path` of a tree scanned with `options`, as that scan walked it.
+    static RegionWalk walkRegion(const std::string& path, const ScanOptions& options, std::int64_t firstID,
+                                 const RegionSpec& spec, const CancelToken& token);
 
     // Measures one path without building a tree. With a token that fires, the result is flagged
     // `cancelled` and carries no totals.

@@ -23,4 +23,5 @@
 #include "engine/scan_options.h"
 #include "engine/scan_progress.h"
 #include "engine/scan_result.h"
+#include "engine/tree_remeasure.h"
 #include "engine/volume_info.h"

@@ -43,6 +43,35 @@ class NodeFinder {
         return node;
     }
 
+    // The deepest folder at or above `path` (null when the path is not below the root), and in
+    // `rest` what of the path lies below it ("" when the path is that folder).
+    Node* deepest(std::string_view path, std::string_view& rest) const {
+        rest = {};
+        if (!root_) return nullptr;
+        if (path == root_->name) return root_;
+        std::string_view prefix = root_->name;
+        const bool slashed = !prefix.empty() && prefix.back() == '/';
+        if (path.size() < prefix.size() + (slashed ? 0 : 1) || path.compare(0, prefix.size(), prefix) != 0 ||
+            (!slashed && path[prefix.size()] != '/'))
+            return nullptr;
+        Node* node = root_;
+        std::size_t pos = prefix.size() + (slashed ? 0 : 1);
+        while (pos < path.size()) {
+            std::size_t end = path.find('/', pos);
+            if (end == std::string_view::npos) end = path.size();
+            if (end > pos) {
+                Node* next = child(node, path.substr(pos, end - pos));
+                if (!next) {
+                    rest = path.substr(pos);
+                    return node;
+                }
+                node = next;
+            }
+            pos = end + 1;
+        }
+        return node;
+    }
+
     void takeOut(const DirNode* folder) { gone_.insert(folder); }
     bool isOut(const DirNode* folder) const { return gone_.count(folder) > 0; }
 

@@ -12,10 +12,6 @@ namespace nimbrel {
 
 namespace {
 
-void lower(std::int64_t& value, std::int64_t by) {
-    value = std::max<std::int64_t>(0, value - by);
-}
-
 void charge(std::map<FileCategory, CategoryTotal>& lost, FileCategory category, std::int64_t size) {
     CategoryTotal& total = lost[category];
     total.size += size;
@@ -24,78 +20,19 @@ void charge(std::map<FileCategory, CategoryTotal>& lost, FileCategory category, 
 
 }  // namespace
 
-std::map<FileCategory, CategoryTotal> ScanPrune::unlistedShares(
-    const ScanResult& result, const std::map<FileCategory, CategoryTotal>& alreadyLost,
-    const std::unordered_set<std::int64_t>& gone, std::int64_t size, std::int64_t count) {
-    std::map<FileCategory, CategoryTotal> shares;
-    if (size <= 0 && count <= 0) return shares;
-    // What each category holds unlisted: its total, less what it already loses, less its listed
-    // files that stay.
-    std::map<FileCategory, CategoryTotal> unlisted = result.categoryTotals();
-    for (const auto& [category, lost] : alreadyLost) {
-        auto it = unlisted.find(category);
-        if (it == unlisted.end()) continue;
-        lower(it->second.size, lost.size);
-        lower(it->second.count, lost.count);
-    }
-    for (const FileItem& item : result.files()) {
-        if (gone.count(item.id)) continue;
-        auto it = unlisted.find(item.category);
-        if (it == unlisted.end()) continue;
-        lower(it->second.size, item.size);
-        lower(it->second.count, std::max<std::int64_t>(1, item.fileCount));
-    }
-    auto share = [&](std::int64_t amount, std::int64_t CategoryTotal::*field) {
-        std::int64_t pool = 0;
-        for (const auto& [category, total] : unlisted)
-            pool += total.*field;
-        amount = std::min(amount, pool);
-        if (amount <= 0) return;
-        std::int64_t left = amount;
-        for (auto& [category, total] : unlisted) {
-            // In floating point: sizes of whole disks times each other overflow 64 bits.
-            const auto part = std::int64_t(static_cast<long double>(amount) * (total.*field) / pool);
-            shares[category].*field += part;
-            total.*field -= part;
-            left -= part;
-        }
-        // What rounding left over goes to the categories that still hold some, largest first.
-        while (left > 0) {
-            auto largest = std::max_element(
-                unlisted.begin(), unlisted.end(),
-                [&](const auto& a, const auto& b) { return a.second.*field < b.second.*field; });
-            if (largest == unlisted.end() || largest->second.*field <= 0) break;
-            const std::int64_t part = std::min(left, largest->second.*field);
-            shares[largest->first].*field += part;
-            largest->second.*field -= part;
-            left -= part;
-        }
-    };
-    share(size, &CategoryTotal::size);
-    share(count, &CategoryTotal::count);
-    return shares;
-}
-
 // The plan's working state, phase by phase.
 struct ScanPrune::Planning {
-    Planning(ScanPrune& prune, ScanResult& result, const std::unordered_set<std::string>& paths,
-             const std::unordered_map<std::string, std::int64_t>& sizes)
-        : prune(prune), result(result), paths(paths), sizes(sizes) {}
+    Planning(ScanPrune& prune, ScanResult& result, const std::unordered_set<std::string>& paths)
+        : prune(prune), result(result), paths(paths) {}
 
     ScanPrune& prune;
     ScanResult& result;
     const std::unordered_set<std::string>& paths;
-    const std::unordered_map<std::string, std::int64_t>& sizes;
     NodeFinder<ScanResult> finder{result};
     std::unordered_set<std::int64_t> removedIDs;
     std::unordered_set<std::string_view> handled;
     std::vector<DirNode*> filesTouched;
     std::unordered_set<DirNode*> filesTouchedSet;
-    std::unordered_map<const DirNode*, std::int64_t> trackedInside;
-    std::unordered_map<const DirNode*, std::int64_t> listedInside;  // files the listed ones hold
-    std::unordered_map<std::string_view, DirNode*> detachedPaths;
-    // Loose bytes still counted per folder, as earlier paths of this plan leave them.
-    std::unordered_map<const DirNode*, std::int64_t> smallLeft;
 
     // Listed files named by a path.
     void dropNamedFiles() {
@@ -111,7 +48,7 @@ struct ScanPrune::Planning {
         }
     }
 
-    // Folders of the tree, and small files measured by the caller.
+    // Folders of the tree.
     void takeOutFolders() {
         for (const std::string& path : paths) {
             if (handled.count(path)) continue;
@@ -120,68 +57,26 @@ struct ScanPrune::Planning {
                 finder.takeOut(folder);
                 prune.detached_.push_back(folder);
                 prune.lowerings_.push_back({folder->parent_, folder->size(), folder->fileCount()});
-                trackedInside[folder] = 0;
-                detachedPaths.emplace(path, folder);
-                continue;
             }
-            takeSmallFile(path);
         }
     }
 
-    // A small file measured by the caller: never gives back more than the loose bytes its folder
-    // still counts.
-    void takeSmallFile(const std::string& path) {
-        auto size = sizes.find(path);
-        if (size == sizes.end() || size->second <= 0) return;
-        DirNode* parent = finder.find(PathRules::parent(path));
-        if (!parent) return;
-        auto [left, fresh] = smallLeft.try_emplace(parent, parent->smallFilesSize());
-        const std::int64_t counted = std::min(size->second, left->second);
-        if (counted <= 0) return;
-        lower(left->second, counted);
-        prune.smallFiles_.emplace_back(parent, counted);
-        prune.lowerings_.push_back({parent, counted, 1});
-        charge(prune.categories_,
-               FileCategory::classify(asciiLower(pathExtension(PathRules::lastComponent(path)))), counted);
-    }
-
-    // The nearest folder taken out at or above a listed file, or null.
-    const DirNode* takenOutAbove(const FileItem& item) const {
-        if (item.parent) {
-            for (const DirNode* n = item.parent; n; n = n->parent())
-                if (trackedInside.count(n)) return n;
-            return nullptr;
-        }
-        for (std::size_t slash = item.path.rfind('/'); slash != std::string::npos && slash > 0;
-             slash = item.path.rfind('/', slash - 1))
-            if (auto d = detachedPaths.find(std::string_view(item.path).substr(0, slash));
-                d != detachedPaths.end())
-                return d->second;
-        return nullptr;
-    }
-
-    // The listed files inside removed folders leave with them, each charged to the nearest removed
-    // folder above it; what the folders held below the listing threshold went too.
+    // Everything inside removed folders leaves with them: their listed files, and each kind by
+    // what the folders held of it below the listing threshold.
     void dropFilesInsideFolders() {
-        if (prune.detached_.empty()) return;
-        for (const FileItem& item : result.files()) {
-            if (removedIDs.count(item.id)) continue;
-            const DirNode* owner = takenOutAbove(item);
-            if (!owner) continue;
-            removedIDs.insert(item.id);
-            trackedInside[owner] += item.size;
-            listedInside[owner] += std::max<std::int64_t>(1, item.fileCount);
-            charge(prune.categories_, item.category, item.size);
-        }
-        std::int64_t unlistedSize = 0, unlistedCount = 0;
-        for (const DirNode* folder : prune.detached_) {
-            unlistedSize += std::max<std::int64_t>(0, folder->size() - trackedInside[folder]);
-            unlistedCount += std::max<std::int64_t>(0, folder->fileCount() - listedInside[folder]);
-        }
-        for (const auto& [category, lost] :
-             unlistedShares(result, prune.categories_, removedIDs, unlistedSize, unlistedCount)) {
-            prune.categories_[category].size += lost.size;
-            prune.categories_[category].count += lost.count;
+        std::vector<const DirNode*> pending(prune.detached_.begin(), prune.detached_.end());
+        while (!pending.empty()) {
+            const DirNode* node = pending.back();
+            pending.pop_back();
+            for (const FileItem& item : node->files())
+                if (removedIDs.insert(item.id).second) charge(prune.categories_, item.category, item.size);
+            for (const SmallShares::Share& share : node->smallShares()) {
+                CategoryTotal& lost = prune.categories_[share.category];
+                lost.size += share.size;
+                lost.count += share.count;
+            }
+            for (const auto& child : node->children())
+                pending.push_back(child.get());
         }
     }
 
@@ -244,13 +139,12 @@ struct ScanPrune::Planning {
     }
 };
 
-ScanPrune ScanPrune::plan(ScanResult& result, const std::unordered_set<std::string>& paths,
-                          const std::unordered_map<std::string, std::int64_t>& sizes) {
+ScanPrune ScanPrune::plan(ScanResult& result, const std::unordered_set<std::string>& paths) {
     ScanPrune prune;
     prune.serial_ = result.serial_;
     prune.changes_ = result.changes_;
     if (paths.empty()) return prune;
-    Planning planning(prune, result, paths, sizes);
+    Planning planning(prune, result, paths);
     planning.dropNamedFiles();
     planning.takeOutFolders();
     planning.dropFilesInsideFolders();

@@ -24,8 +24,7 @@ class ScanPrune {
     ScanPrune(ScanPrune&&) noexcept = default;
     ScanPrune& operator=(ScanPrune&&) noexcept = default;
 
-    static ScanPrune plan(ScanResult& result, const std::unordered_set<std::string>& paths,
-                          const std::unordered_map<std::string, std::int64_t>& sizes);
+    static ScanPrune plan(ScanResult& result, const std::unordered_set<std::string>& paths);
 
     // Whether this plan was made for `result` as it is now: no change went through it since.
     bool isFor(const ScanResult& result) const {
@@ -34,14 +33,6 @@ class ScanPrune {
 
     // The positions in the result's files that the plan drops, ascending.
     const std::vector<std::size_t>& droppedListed() const { return files_; }
-
-    // Unlisted files that went, whose kinds the tree does not keep (it counts them per folder
-    // only): each category gives up a share in proportion to what it holds unlisted, so the totals
-    // drop by exactly what went and no category drops below its listed files that stay.
-    // `alreadyLost` is what the categories lose otherwise; `gone` the ids of listed files that go.
-    static std::map<FileCategory, CategoryTotal> unlistedShares(
-        const ScanResult& result, const std::map<FileCategory, CategoryTotal>& alreadyLost,
-        const std::unordered_set<std::int64_t>& gone, std::int64_t size, std::int64_t count);
 
   private:
     friend class ScanResult;
@@ -83,7 +74,6 @@ class ScanPrune {
     std::vector<Lowering> lowerings_;
     // The same summed per folder with the plan, each lowering that folder alone.
     std::vector<Lowering> summed_;
-    std::vector<std::pair<DirNode*, std::int64_t>> smallFiles_;  // folder, bytes of loose files gone
     std::vector<DirNode*> detached_;
     std::map<FileCategory, CategoryTotal> categories_;  // what each category loses
     std::vector<std::size_t> files_;                    // positions in `files`, ascending

@@ -15,7 +15,9 @@
 #include "engine/dir_node.h"
 #include "engine/file_category.h"
 #include "engine/file_item.h"
+#include "engine/inode_key.h"
 #include "engine/listed_files.h"
+#include "engine/scan_options.h"
 
 namespace nimbrel {
 
@@ -28,6 +30,12 @@ struct CategoryTotal {
 };
 
 class ScanPrune;
+class ScanResult;
+class TreeRemeasure;
+
+// The names of each file with more than one link that a walk met, in walk order: the first one
+// counts the file, the others nothing.
+using LinkNames = std::unordered_map<InodeKey, std::vector<std::string>>;
 
 // What one change of a result did. Whoever keeps something made from the result (an index of its
 // listed files) follows it from here; the caller frees what the change let go of, aside when it is
@@ -40,6 +48,11 @@ struct TreeChange {
     // The folders' file blocks and the flat list that were replaced.
     std::vector<FileBlock> replaced;
     std::vector<const FileItem*> oldListed;
+    // Files now listed that were not before: positions of the list no longer follow from
+    // `droppedListed` alone.
+    bool addedListed = false;
+    // The walks that measured part of the tree again, with what the tree did not take of them.
+    std::vector<std::shared_ptr<ScanResult>> walks;
 };
 
 // What a scan counted besides the tree.
@@ -48,6 +61,7 @@ struct ScanCounts {
     std::int64_t totalDirs = 0;  // the root and package folders included
     std::int64_t unreadableCount = 0;
     std::vector<std::string> unreadableSamples;  // the first 200, in walk order
+    std::vector<std::string> unreadablePaths;    // all of them, in walk order
     double duration = 0;                         // seconds
     std::chrono::system_clock::time_point date;
     std::int64_t lastID = 0;  // the next free FileItem id
@@ -55,14 +69,14 @@ struct ScanCounts {
 
 // One finished scan: the folder tree, the files listed one by one, totals and counters. Built once,
 // whole (TreeBuild), then owned by one thread. It is the one owner of changes to its tree after
-// that: each goes through prune(), remove(), apply() or unlist() and comes back as a TreeChange.
+// that: each goes through refresh(), prune(), remove() or unlist() and comes back as a TreeChange.
 // Everyone else holds it const, and reads it safely across a change in one of three ways:
 // - a worker reading the tree holds the owner's shared lock of the result; the owner changes the
 //   tree only once it can take that lock whole;
 // - a worker reading listed items holds them (holdItems()): a change puts new blocks in place of
 //   the ones it holds, which stay as they were;
-// - the removal, which plans its prune from the tree on a worker without the lock, relies on one
-//   removal at a time: nothing else changes the tree while its worker runs.
+// - the removal, which measures what it touched against the tree on a worker without the lock,
+//   relies on one removal at a time: nothing else changes the tree while its worker runs.
 class ScanResult {
   public:
     const std::shared_ptr<DirNode>& root() const { return root_; }
@@ -77,15 +91,20 @@ class ScanResult {
     double duration() const { return counts_.duration; }
     std::chrono::system_clock::time_point date() const { return counts_.date; }
     std::int64_t lastID() const { return counts_.lastID; }
+    // Every entry the walk could not read (unreadableSamples are the first of them).
+    const std::vector<std::string>& unreadablePaths() const { return counts_.unreadablePaths; }
+    const LinkNames& links() const { return links_; }
+    // What the tree was scanned with, which measuring part of it again follows.
+    const ScanOptions& options() const { return options_; }
 
     // The folder at an absolute path, or null. Files are not found.
     std::shared_ptr<DirNode> node(const std::string& path) const;
 
-    // Prunes removed paths (normalised, absolute, not inside one another) out of the result.
-    // `sizes` is consulted only for paths that are neither a listed file nor a folder of the tree.
-    // A removed path that is neither gives back at most what the scan counted loose in its folder.
-    TreeChange remove(const std::unordered_set<std::string>& paths,
-                      const std::unordered_map<std::string, std::int64_t>& sizes);
+    // Prunes paths taken whole (normalised, absolute, not inside one another) out of a tree that
+    // stands for no disk (the sample data): what the tree counted for each leaves every figure,
+    // each category by what it held there. A path that is neither a folder of the tree nor a listed
+    // file changes nothing. A tree of a disk is measured again instead (refresh).
+    TreeChange remove(const std::unordered_set<std::string>& paths);
     // The same, worked out beforehand (see ScanPrune); a plan made for another result, or for this
     // one before some other change, changes nothing.
     TreeChange prune(ScanPrune plan);
@@ -97,40 +116,17 @@ class ScanResult {
     // result.
     static std::shared_ptr<const void> holdItems(std::shared_ptr<const ScanResult> result);
 
-    // What a folder (or listed file) whose removal stopped part-way still has on disk, compared with
-    // what the scan listed for it.
-    struct Recheck {
-        // Listed folders and files no longer there, outermost only.
-        std::unordered_set<std::string> gone;
-        // Folders still there whose files below the listing threshold shrank.
-        struct Shrunk {
-            std::string folder;
-            std::int64_t smallFilesSize = 0;  // what is left of them
-            std::int64_t smallFiles = 0;      // how many are left
-        };
-        std::vector<Shrunk> shrunk;
-        std::int64_t looseFilesGone = 0;  // how many of those unlisted files went, in all
-        // Per rechecked path, what the scan had counted for everything that went below it.
-        std::unordered_map<std::string, std::int64_t> bytes;
-    };
-    // Looks at the disk at and below each path (a folder of the tree or a listed file; others are
-    // ignored): lstat of every listed folder and file, and a listing of each folder still there for
-    // its unlisted files. Only what is missing drops; what cannot be read counts as still there.
-    // Touches the disk, so run it off the main thread, while nothing changes the tree.
-    Recheck recheck(const std::vector<std::string>& paths) const;
-    // The same for the folders that held removed paths the tree has neither as a folder nor as a
-    // listed file: only their unlisted files are compared, so a removed path the scan never
-    // counted (excluded, hidden, a link, made since) lowers nothing, and one it counted loose
-    // lowers its folder by what the scan had for it. Touches the disk likewise.
-    Recheck recheckLoose(const std::unordered_set<std::string>& removed) const;
-    // Prunes what the recheck found gone and lowers the folders that lost unlisted files.
-    TreeChange apply(const Recheck& recheck);
+    // Brings the tree to what the disk holds where a change touched it, as TreeRemeasure measured
+    // it (on a worker); a measure made for another result, or for this one before some other
+    // change, changes nothing.
+    TreeChange refresh(TreeRemeasure measured);
 
     // Tells whether a change went through the result since this count was read.
     std::uint64_t changeCount() const { return changes_; }
 
   private:
     friend class ScanPrune;
+    friend class TreeRemeasure;
     friend struct TreeBuild;
     // Lowers `from` and every folder above it.
     static void lowerUpwards(DirNode* from, std::int64_t size, std::int64_t files);
@@ -143,6 +139,8 @@ class ScanResult {
     std::map<FileCategory, CategoryTotal> categoryTotals_;
     std::vector<DevArtifact> artifacts_;
     ScanCounts counts_;
+    LinkNames links_;
+    ScanOptions options_;
     // Tells one result from another for a plan, whatever addresses they were given.
     static std::uint64_t nextSerial();
     std::uint64_t serial_ = nextSerial();

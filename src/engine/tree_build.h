@@ -53,6 +53,11 @@ struct TreeBuild {
     // Files directly inside the folder that are not listed one by one (their bytes only; count()
     // counts them too).
     static void addSmallFiles(DirNode& folder, std::int64_t size) { folder.smallFilesSize_ += size; }
+    // What kinds those files are (the category totals count `count` of them).
+    static void shareSmallFiles(DirNode& folder, FileCategory category, std::int64_t size,
+                                std::int64_t count) {
+        folder.smallShares_.add(category, size, count);
+    }
     static void setIdentity(DirNode& folder, std::uint64_t device, std::uint64_t inode) {
         folder.device_ = device;
         folder.inode_ = inode;
@@ -90,6 +95,8 @@ struct TreeBuild {
     }
     static std::vector<DevArtifact>& artifacts(ScanResult& result) { return result.artifacts_; }
     static ScanCounts& counts(ScanResult& result) { return result.counts_; }
+    static LinkNames& links(ScanResult& result) { return result.links_; }
+    static void setOptions(ScanResult& result, ScanOptions options) { result.options_ = std::move(options); }
 };
 
 }  // namespace nimbrel

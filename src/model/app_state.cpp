@@ -459,10 +459,13 @@ void AppState::finishScan(const std::shared_ptr<CancelToken>& token, const std::
                           std::shared_ptr<ScanResult> result) {
     // Superseded or cancelled: a newer scan, or none, owns the state now.
     if (!scanToken_ || scanToken_ != token) return;
-    if (result && removal().tookDuringScan()) {
-        removal().pruneScanned(std::move(result), [this, token, path](std::shared_ptr<ScanResult> pruned) {
-            finishScan(token, path, std::move(pruned));
-        });
+    // What Nimbrel changed on disk while the walk ran may have been read half changed: that is
+    // measured again first, and the scan goes on until then.
+    if (result && removal().touchedDuringScan()) {
+        removal().measureScanned(std::move(result),
+                                 [this, token, path](std::shared_ptr<ScanResult> measured) {
+                                     finishScan(token, path, std::move(measured));
+                                 });
         return;
     }
     setIsScanning(false);
@@ -513,7 +516,7 @@ void AppState::chooseFolderAndScan() {
     if (auto folder = services_.chooseFolder()) scan(*folder);
 }
 
-void AppState::reportUnreadable(const ScanResult& result) {
+void AppState::reportUnreadable(const ScanResult& result, bool tell) {
     UnreadableReport report{result.unreadableCount(), {}};
     const size_t shown = std::min(result.unreadableSamples().size(), UnreadableReport::kShownPaths);
     report.paths.assign(result.unreadableSamples().begin(), result.unreadableSamples().begin() + shown);
@@ -521,7 +524,7 @@ void AppState::reportUnreadable(const ScanResult& result) {
         Prefs::setValue(Prefs::kUnreadableCount, qint64(report.count));
         Prefs::setPaths(Prefs::kUnreadablePaths, report.paths);
     }
-    if (report.count > 0 && services_.fullDiskAccessProbes.empty())
+    if (tell && report.count > 0 && services_.fullDiskAccessProbes.empty())
         setToast(Toast(report.text(), QStringLiteral("lock.fill")));
     setUnreadable(std::move(report));
 }

@@ -276,7 +276,9 @@ class AppState : public QObject {
     void stopScan();
     void followShownResult();
     // Keeps what a finished scan could not read, and tells the user once where no access check can.
-    void reportUnreadable(const ScanResult& result);
+    // Keeps what `result` could not read as the report Settings and the welcome header show; `tell`
+    // says so in a toast too (after a scan, not after a change measured again).
+    void reportUnreadable(const ScanResult& result, bool tell = true);
     // The home that messages write as "~": the sample's in demo mode, whose paths are all in it.
     std::string shownHome() const;
     void addRecent(const std::string& path);

@@ -41,30 +41,42 @@ void AppState::emptyTrash() {
         };
     emptyingTrash_ = true;
     cleanup().setIsEmptyingTrash(true);
-    Background::run(userPool(), this, std::move(empty), [this, trashSize](CommandResult outcome) {
-        emptyingTrash_ = false;
-        cleanup().setIsEmptyingTrash(false);
-        // What the emptier gave back is what counts: the Trash's size also counts hard-linked files
-        // whose other names keep their data, and misses what was trashed since it was measured.
-        const int64_t freed = outcome.freedBytes.value_or(outcome.status == 0 ? trashSize : 0);
-        setSessionFreed(sessionFreed() + freed);
-        if (outcome.status == 0) {
-            setToast(Toast(trashEmptiedToastText(freed), kRemovalSymbol));
-        } else {
-            // Off the Mac the emptier is Nimbrel's own: it tells what went beside what stayed, for
-            // part of the Trash may be gone.
-            QString message =
-                HostLayout::current().isMac()
-                    ? tr("Couldn't empty the Trash. Allow Nimbrel to control Finder in System Settings › "
-                         "Privacy & Security › Automation.")
-                : freed > 0 ? tr("The Trash was emptied only in part: %1 left the disk. These items stayed:")
-                                  .arg(Fmt::bytes(freed))
-                            : tr("Couldn't empty the Trash: nothing left the disk. These items stayed:");
-            setErrorMessage(message + "\n\n" + QString::fromStdString(outcome.output));
-        }
-        cleanup().measure();
-        refreshVolumes();
-    });
+    struct Emptied {
+        CommandResult outcome;
+        Touched trash;  // what it touched, which a scanned tree holding it measures again
+    };
+    Background::run(
+        userPool(), this,
+        [empty = std::move(empty), mountTops = services_.mountTops] {
+            return Emptied{empty(), RemovalRoad::trashFolders(mountTops, /*whole=*/true)};
+        },
+        [this, trashSize](Emptied emptied) {
+            CommandResult& outcome = emptied.outcome;
+            removal().remeasure(std::move(emptied.trash));
+            emptyingTrash_ = false;
+            cleanup().setIsEmptyingTrash(false);
+            // What the emptier gave back is what counts: the Trash's size also counts hard-linked files
+            // whose other names keep their data, and misses what was trashed since it was measured.
+            const int64_t freed = outcome.freedBytes.value_or(outcome.status == 0 ? trashSize : 0);
+            setSessionFreed(sessionFreed() + freed);
+            if (outcome.status == 0) {
+                setToast(Toast(trashEmptiedToastText(freed), kRemovalSymbol));
+            } else {
+                // Off the Mac the emptier is Nimbrel's own: it tells what went beside what stayed, for
+                // part of the Trash may be gone.
+                QString message =
+                    HostLayout::current().isMac()
+                        ? tr("Couldn't empty the Trash. Allow Nimbrel to control Finder in System Settings › "
+                             "Privacy & Security › Automation.")
+                    : freed > 0
+                        ? tr("The Trash was emptied only in part: %1 left the disk. These items stayed:")
+                              .arg(Fmt::bytes(freed))
+                        : tr("Couldn't empty the Trash: nothing left the disk. These items stayed:");
+                setErrorMessage(message + "\n\n" + QString::fromStdString(outcome.output));
+            }
+            cleanup().measure();
+            refreshVolumes();
+        });
 }
 
 void AppState::removeUnavailableSimulators() {

@@ -80,15 +80,21 @@ bool heaviestFirst(const std::vector<int64_t>& sizes) {
 // FileIndex
 
 FileIndex::FileIndex(const FileIndex& other)
-    : result_(other.result_), columns_(other.columns_), orders_(other.orders_), recent_(other.recent_) {}
+    : result_(other.result_),
+      changes_(other.changes_),
+      columns_(other.columns_),
+      orders_(other.orders_),
+      recent_(other.recent_) {}
 
 void FileIndex::sync(const std::shared_ptr<const ScanResult>& result) {
     if (result != result_) {
         result_ = result;
         build();
-    } else if (result_ && result_->files().size() != size()) {
+    } else if (result_ && (result_->files().size() != size() || result_->changeCount() != changes_)) {
+        // Dropped files are mapped away; files that joined the list make it build anew.
         prune();
     }
+    changes_ = result_ ? result_->changeCount() : 0;
 }
 
 void FileIndex::build() {
@@ -383,7 +389,8 @@ FilesModel::FilesModel(AppState& state) : QObject(&state), state_(state) {}
 void FilesModel::sync() {
     const std::shared_ptr<const ScanResult>& result = state_.result();
     const size_t count = result ? result->files().size() : 0;
-    if (result == synced_ && count == syncedCount_) return;
+    const std::uint64_t changes = result ? result->changeCount() : 0;
+    if (result == synced_ && count == syncedCount_ && changes == syncedChanges_) return;
     if (result && result != index_.result() && count >= kBuildAsideFrom) {
         // Lists stay empty until the worker hands the index back.
         if (result != building_) buildAside(result);
@@ -397,6 +404,7 @@ void FilesModel::sync() {
     index_.sync(result);
     synced_ = result;
     syncedCount_ = count;
+    syncedChanges_ = changes;
     biggestQuery_.reset();
     forgottenQuery_.reset();
 }
@@ -460,7 +468,7 @@ void FilesModel::Pruning::apply(const std::vector<size_t>& drop) {
 bool FilesModel::adopt(Pruning&& pruning, const TreeChange& change) {
     const std::shared_ptr<const ScanResult>& result = state_.result();
     if (!result || building_ || synced_ != result || !index_.sharesColumnsWith(pruning.before) ||
-        pruning.after.result() != result || change.droppedListed != pruning.dropped ||
+        pruning.after.result() != result || change.droppedListed != pruning.dropped || change.addedListed ||
         pruning.after.size() != result->files().size())
         return false;
     // An order first asked for while the removal ran comes along rather than being built again.
@@ -468,6 +476,8 @@ bool FilesModel::adopt(Pruning&& pruning, const TreeChange& change) {
     // The old columns are let go of aside; `before` shares them and goes with the pruning.
     Background::dispose(std::exchange(index_, std::move(pruning.after)));
     syncedCount_ = result->files().size();
+    syncedChanges_ = result->changeCount();
+    index_.follows(*result);
     biggestQuery_ = pruning.biggestQuery;
     Background::dispose(std::exchange(biggest_, std::move(pruning.biggest)));
     forgottenQuery_ = pruning.forgottenQuery;

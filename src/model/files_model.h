@@ -52,6 +52,8 @@ class FileIndex {
     bool hasOrder(FileSort sort) const { return orders_[static_cast<size_t>(sort)] != nullptr; }
     // Takes the orders `older` built that this one lacks, mapped as `without(dropped)` would.
     void takeOrders(const FileIndex& older, const std::vector<size_t>& dropped);
+    // The index follows `result` as it is after a change it was mapped onto aside (without()).
+    void follows(const ScanResult& result) { changes_ = result.changeCount(); }
     // Whether both hold the very same columns.
     bool sharesColumnsWith(const FileIndex& other) const { return columns_ && columns_ == other.columns_; }
 
@@ -102,6 +104,7 @@ class FileIndex {
     std::vector<Row> search(const QString& search, const std::vector<Row>* within) const;
 
     std::shared_ptr<const ScanResult> result_;
+    std::uint64_t changes_ = 0;  // the result's change count it was made or mapped for
     std::shared_ptr<const Columns> columns_;
     std::array<Rows, 4> orders_;
     // Answers to the last searches, the latest first.
@@ -189,6 +192,7 @@ class FilesModel : public QObject {
     FileIndex index_;
     std::shared_ptr<const ScanResult> synced_;
     size_t syncedCount_ = 0;
+    std::uint64_t syncedChanges_ = 0;
     std::optional<BiggestQuery> biggestQuery_;
     FileList biggest_;
     std::optional<ForgottenQuery> forgottenQuery_;

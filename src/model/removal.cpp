@@ -156,27 +156,37 @@ std::vector<std::string> recheckedPaths(const RemovalResult& result) {
     return {outermost.begin(), outermost.end()};
 }
 
-RemovalFigures removalFigures(const RemovalResult& result, const ScanResult::Recheck& recheck) {
+RemovalFigures removalFigures(const RemovalResult& result,
+                              const std::unordered_map<std::string, TreeRemeasure::Weight>& weights) {
     RemovalFigures figures;
     std::unordered_set<std::string> failed;
     for (const DeletionFailure& failure : result.failures)
         failed.insert(DiskScanner::normalize(failure.path));
-    std::unordered_set<std::string> removedNormalized;
-    // Rechecked paths the worker already gave figures for, at them or below them.
-    std::unordered_set<std::string> reported;
+    const std::vector<std::string> stayed = recheckedPaths(result);
+    const std::unordered_set<std::string> stayedSet(stayed.begin(), stayed.end());
+    // Paths that stayed behind for which the worker gave figures, at them or below them, and
+    // those below which it removed paths whole.
+    std::unordered_set<std::string> reported, removedBelow;
+    auto note = [&](const std::string& normalized, bool whole) {
+        auto mark = [&](const std::string& at) {
+            if (!stayedSet.count(at)) return;
+            reported.insert(at);
+            if (whole) removedBelow.insert(at);
+        };
+        mark(normalized);
+        anyAncestor(normalized, [&](const std::string& above) {
+            mark(above);
+            return false;
+        });
+    };
     for (const auto& [path, bytes] : result.freed) {
         figures.credited[path] = bytes;
         figures.total += bytes;
         const std::string normalized = DiskScanner::normalize(path);
-        if (recheck.bytes.count(normalized)) reported.insert(normalized);
-        anyAncestor(normalized, [&](const std::string& above) {
-            if (recheck.bytes.count(above)) reported.insert(above);
-            return false;
-        });
-        // A path that also failed went in part only: the recheck tells what of it left the tree.
-        if (failed.count(normalized)) continue;
-        figures.removed.push_back(path);
-        removedNormalized.insert(normalized);
+        // A path that also failed went in part only.
+        const bool whole = !failed.count(normalized);
+        note(normalized, whole);
+        if (whole) figures.removed.push_back(path);
     }
     // What the worker counted itself of the folders that stayed.
     for (const auto& [path, partial] : result.partlyRemoved) {
@@ -184,24 +194,21 @@ RemovalFigures removalFigures(const RemovalResult& result, const ScanResult::Rec
             figures.credited[path] = partial.freedBytes;
             figures.total += partial.freedBytes;
         }
-        const std::string normalized = DiskScanner::normalize(path);
-        if (recheck.bytes.count(normalized)) reported.insert(normalized);
-        anyAncestor(normalized, [&](const std::string& above) {
-            if (recheck.bytes.count(above)) reported.insert(above);
-            return false;
-        });
+        note(DiskScanner::normalize(path), false);
     }
-    for (const auto& [path, bytes] : recheck.bytes) {
-        if (bytes <= 0 || reported.count(path)) continue;
-        figures.credited[path] = bytes;
-        figures.total += bytes;
-    }
-    figures.count = int64_t(figures.removed.size()) + recheck.looseFilesGone;
-    for (const std::string& gone : recheck.gone) {
-        const bool counted =
-            removedNormalized.count(gone) ||
-            anyAncestor(gone, [&](const std::string& above) { return removedNormalized.count(above) > 0; });
-        if (!counted) ++figures.count;
+    figures.count = int64_t(figures.removed.size());
+    for (const std::string& path : stayed) {
+        const auto weight = weights.find(path);
+        if (weight == weights.end()) continue;
+        const int64_t went = std::max<int64_t>(0, weight->second.before - weight->second.after);
+        if (went > 0) figures.wentBelow[path] = went;
+        if (!reported.count(path) && went > 0) {
+            figures.credited[path] = went;
+            figures.total += went;
+        }
+        // The files that went, unless the worker named what went there itself.
+        if (!removedBelow.count(path))
+            figures.count += std::max<int64_t>(0, weight->second.filesBefore - weight->second.filesAfter);
     }
     return figures;
 }

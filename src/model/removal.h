@@ -12,6 +12,7 @@
 #include "engine/junk_location.h"
 #include "engine/removal_worker.h"
 #include "engine/scan_result.h"
+#include "engine/tree_remeasure.h"
 #include "model/clean_item.h"
 
 namespace nimbrel {
@@ -70,20 +71,24 @@ std::unordered_set<std::string> guardRefusedIDs(const EntryPaths& entries,
 // The paths of `paths` that no other one of them lies inside.
 std::unordered_set<std::string> outermostPaths(const std::unordered_set<std::string>& paths);
 
-// What stayed behind after a removal, normalised and outermost: each may have gone in part, so the
-// tree is compared with the disk below it.
+// What stayed behind after a removal, normalised and outermost: each may have gone in part.
 std::vector<std::string> recheckedPaths(const RemovalResult& result);
 
 // What a removal did, as the state reports it.
 struct RemovalFigures {
-    std::vector<std::string> removed;  // paths that went whole; they leave the tree and the selection
+    std::vector<std::string> removed;  // paths that went whole; they leave the selection
     // Bytes freed per path: the worker's figures, plus, for a path that stayed behind and for which
-    // the worker reported nothing, what the scan had counted for the part of it that went.
+    // the worker reported nothing, what the tree counted there before less what it counts now.
     std::unordered_map<std::string, int64_t> credited;
+    // Per path that stayed behind (normalised): the bytes that went below it.
+    std::unordered_map<std::string, int64_t> wentBelow;
     int64_t total = 0;  // the sum of `credited`
-    int64_t count = 0;  // paths that went: whole ones and the listed parts of partial ones
+    int64_t count = 0;  // paths that went whole, and the files that went of the others
 };
-RemovalFigures removalFigures(const RemovalResult& result, const ScanResult::Recheck& recheck);
+// `weights` are what the tree, measured again where the removal touched it, counted at each path
+// before and counts now.
+RemovalFigures removalFigures(const RemovalResult& result,
+                              const std::unordered_map<std::string, TreeRemeasure::Weight>& weights);
 
 // How long the removal's animation stays on screen at least, for `entries` selection entries.
 std::chrono::milliseconds removalHold(size_t entries);

@@ -17,6 +17,7 @@
 #include "engine/safety_guard.h"
 #include "engine/scan_prune.h"
 #include "engine/trash_contents.h"
+#include "engine/tree_remeasure.h"
 #include "model/app_state.h"
 #include "model/background.h"
 #include "model/cleanup_model.h"
@@ -26,18 +27,6 @@
 
 namespace nimbrel {
 
-// How a removal's paths leave the current tree, worked out on the removal's worker.
-struct PlannedPrune {
-    std::unordered_set<std::string> outermost;  // normalised
-    ScanPrune plan;
-    // The listed files that go, with what a recheck found gone: the twins drop them by id, without
-    // walking every path up through a hundred thousand removed ones.
-    std::unordered_set<std::int64_t> goneIDs;
-    // The Files shelves' index and answers, and the twin sets, as they will be after the pruning.
-    std::shared_ptr<FilesModel::Pruning> files;
-    std::shared_ptr<DuplicatesModel::Pruning> twins;
-};
-
 // A removal as its completion sees it: what it was asked, and what its worker worked out and hands
 // back to the main thread.
 struct RemovalOutcome {
@@ -46,17 +35,18 @@ struct RemovalOutcome {
     bool permanently = false;
     size_t entries = 0;  // the selection entries it takes, which set how long it stays on screen
     // The result when the removal started, read on the worker while it runs: one removal runs at a
-    // time and a new scan installs a new tree instead of changing this one. Its plan applies only
-    // if no change went through the result since.
+    // time and a new scan installs a new tree instead of changing this one. What was measured of
+    // it applies only if no change went through the result since.
     std::shared_ptr<ScanResult> tree;
     RemovalResult result;
-    ScanResult::Recheck recheck;
     std::vector<DeletionFailure> guardFailures;
+    // What the removal touched on disk: each item it was let take, and the Trash it filled.
+    Touched touched;
+    std::shared_ptr<TreeRemeasure> measured;
     RemovalFigures figures;
     std::unordered_set<std::string> removedSet;  // figures.removed, looked up by the completion
-    std::shared_ptr<PlannedPrune> prune;
-    // The Files shelves' index and the twin sets as they were when the removal started, mapped
-    // aside like the tree; the prune carries them on once they are brought up to date.
+    // The Files shelves' index and the twin sets as they were when the removal started, worked
+    // out aside as they will be once the tree is as measured.
     std::shared_ptr<FilesModel::Pruning> files;
     std::shared_ptr<DuplicatesModel::Pruning> twins;
 };
@@ -382,8 +372,8 @@ void RemovalRoad::startReviewedRemoval(std::optional<ReviewedRemoval> removal, b
     }
     QPointer<RemovalRoad> self(this);
     removal->request.onComplete =
-        [self, entryPaths = std::move(removal->entryPaths), cleared = std::move(removal->clearedIDs),
-         touchesCleanup = removal->touchesCleanup](const std::vector<std::string>& removed) mutable {
+        [self, entryPaths = std::move(removal->entryPaths),
+         cleared = std::move(removal->clearedIDs)](const std::vector<std::string>& removed) mutable {
             if (!self) return;
             // Called once: the entries that leave are taken, not copied, since there may be
             // a hundred thousand of them.
@@ -397,10 +387,6 @@ void RemovalRoad::startReviewedRemoval(std::optional<ReviewedRemoval> removal, b
                 self->state_.queue().removeEvaporatedAside(
                     std::make_shared<const std::unordered_set<std::string>>(removed.begin(), removed.end()),
                     std::move(leaving));
-            if (touchesCleanup) {
-                self->state_.cleanup().subtract(self->lastRemoval_);
-                self->state_.cleanup().measure();
-            }
         };
     performDeletion(std::move(removal->request), permanently);
 }
@@ -449,7 +435,12 @@ void RemovalRoad::performDeletion(DeletionRequest request, bool permanently) {
                 if (self->state_.isDeleting()) self->state_.setVanishingPaths(std::move(vanishing));
             });
             outcome.result = RemovalWorker(*ops, permanently).run(guarded.allowed, stop.get(), &count->done);
-            planAfterRemoval(outcome);
+            // What it was let take is what it touched, whatever went of it.
+            for (const DeletionItem& item : guarded.allowed)
+                outcome.touched.paths.push_back(DiskScanner::normalize(item.path));
+            if (!permanently && (!outcome.result.freed.empty() || !outcome.result.partlyRemoved.empty()))
+                outcome.touched.add(trashFolders(mountTops, /*whole=*/false));
+            measureAfterRemoval(outcome);
             return std::move(outcome);
         },
         [this, request = std::move(request)](RemovalOutcome outcome) mutable {
@@ -475,17 +466,31 @@ void RemovalRoad::endHold() {
     whenResultUnread(std::move(finish));
 }
 
+namespace {
+
+// The outermost of the removed paths, normalised as the tree and the twins hold them.
+template <typename Paths>
+std::unordered_set<std::string> outermostNormalized(const Paths& removed) {
+    std::unordered_set<std::string> normalized;
+    for (const std::string& path : removed)
+        normalized.insert(DiskScanner::normalize(path));
+    return outermostPaths(normalized);
+}
+
+}  // namespace
+
 void RemovalRoad::completeRemoval(RemovalOutcome finished) {
     count_.reset();
     auto outcome = std::make_shared<RemovalOutcome>(std::move(finished));
-    noteRemovedDuringScan(*outcome);
+    // A scan running now may have read the disk half changed.
+    if (state_.scanToken_) touchedDuringScan_.add(outcome->touched);
     setLastRemoval(std::move(outcome->figures.credited));
     const auto rest = removalHold(outcome->entries) - std::chrono::duration_cast<std::chrono::milliseconds>(
                                                           state_.services_.clock->now() - outcome->started);
     auto finish = [this, outcome]() mutable {
         auto removedSet =
             std::make_shared<const std::unordered_set<std::string>>(std::move(outcome->removedSet));
-        // The report comes in the next turn of the event loop: the window shows the pruned lists in
+        // The report comes in the next turn of the event loop: the window shows the changed lists in
         // between, instead of standing still for both at once after a large removal. It is queued
         // first, so what others queue on the changes below (a quit waiting for the removal to end)
         // runs after it and finds the report made.
@@ -496,11 +501,22 @@ void RemovalRoad::completeRemoval(RemovalOutcome finished) {
             Background::dispose(std::move(removedSet));
         });
         state_.setIsDeleting(false);
-        applyRemoval(*removedSet, &outcome->recheck, outcome->tree.get(), outcome->prune.get());
+        // Measured from the tree the removal started from: it applies as it is unless another
+        // result came meanwhile; then what the removal touched is measured again in that one.
+        if (!state_.result_) {
+            // No tree to measure: the twins still lose what went.
+            state_.duplicates().remove(outermostNormalized(*removedSet));
+            state_.bumpRevision();
+        } else if (!outcome->measured ||
+                   !applyMeasured(*outcome->measured, outcome->files.get(), outcome->twins.get())) {
+            pending_.add(outcome->touched);
+        }
+        outcome->measured.reset();
+        outcome->files.reset();
+        outcome->twins.reset();
         state_.setVanishingPaths({});
         state_.setNimbrelisingIDs({});
-        Background::dispose(std::move(outcome->prune));
-        outcome.reset();
+        measurePending();
     };
 
     // A removal stopped for quitting has no one to play its hold to.
@@ -532,14 +548,14 @@ void RemovalRoad::reportRemoval(RemovalOutcome& outcome,
     if (!failures.empty()) state_.setDeletionFailures(std::move(failures));
     // What stayed ticked after losing part of itself weighs what is left of it. Done before the
     // entries that went leave, which a large selection works out aside.
-    state_.queue().shrink(outcome.recheck.bytes);
+    state_.queue().shrink(figures.wentBelow);
     completingRemoved_ = std::move(removedSet);
     if (outcome.request.onComplete) outcome.request.onComplete(figures.removed);
     completingRemoved_.reset();
     if (!state_.services_.isDemo()) state_.refreshVolumes();
-    // What went to the Trash is there now: its figure (and what emptying it will give back) must
-    // not stay at the size it had before.
-    if (!outcome.permanently && figures.count > 0) state_.cleanup().measureTrash();
+    // Deep Clean's figures are measured again, the Trash's with them: what went to the Trash is
+    // there now, and emptying it will give it back.
+    if (figures.count > 0 || !outcome.result.partlyRemoved.empty()) state_.cleanup().measure();
 }
 
 void RemovalRoad::whenResultUnread(std::function<void()> fn) {
@@ -589,149 +605,130 @@ void RemovalRoad::pretendDeletion(DeletionRequest request) {
     });
 }
 
-namespace {
-
-// The ids of the listed files at or inside `gone`.
-std::unordered_set<std::int64_t> goneListed(const ScanResult& tree,
-                                            const std::unordered_set<std::string>& gone) {
-    std::unordered_set<std::int64_t> ids;
-    for (const FileItem& item : tree.files())
-        if (PathRules::isAtOrInsideAny(item.path, gone)) ids.insert(item.id);
-    return ids;
+Touched RemovalRoad::trashFolders(const std::optional<std::vector<std::string>>& mountTops, bool whole) {
+    Touched trash;
+    std::vector<std::string> folders{HostLayout::current().trashFolder};
+    const std::vector<std::string> volumes = volumeTrashFolders(mountTops ? *mountTops : localMountTops());
+    folders.insert(folders.end(), volumes.begin(), volumes.end());
+    for (const std::string& folder : folders) {
+        if (whole) {
+            trash.paths.push_back(DiskScanner::normalize(folder));
+            continue;
+        }
+        for (const char* part : {"/files", "/info"})
+            trash.folders.push_back(DiskScanner::normalize(folder + part));
+    }
+    return trash;
 }
 
-// The outermost of the removed paths, normalised as the tree and the twins hold them.
-template <typename Paths>
-std::unordered_set<std::string> outermostNormalized(const Paths& removed) {
-    std::unordered_set<std::string> normalized;
-    for (const std::string& path : removed)
-        normalized.insert(DiskScanner::normalize(path));
-    return outermostPaths(normalized);
-}
-
-}  // namespace
-
-std::shared_ptr<PlannedPrune> RemovalRoad::planPrune(ScanResult& tree,
-                                                     const std::vector<std::string>& removed,
-                                                     const std::unordered_set<std::string>& recheckGone) {
-    auto planned = std::make_shared<PlannedPrune>();
-    planned->outermost = outermostNormalized(removed);
-    // What a removed path weighed is no measure of what the scan counted for it: a path the tree
-    // neither lists nor holds as a folder lowers its folder only by what its recheck finds gone.
-    planned->plan = ScanPrune::plan(tree, planned->outermost, {});
-    std::unordered_set<std::string> gone = recheckGone;
-    gone.insert(planned->outermost.begin(), planned->outermost.end());
-    planned->goneIDs = goneListed(tree, gone);
-    return planned;
-}
-
-void RemovalRoad::planAfterRemoval(RemovalOutcome& outcome) {
-    ScanResult* tree = outcome.tree.get();
-    // What stayed behind may have been removed in part: look at the disk for what went.
-    if (tree && (!outcome.result.failures.empty() || !outcome.result.partlyRemoved.empty()))
-        outcome.recheck = tree->recheck(recheckedPaths(outcome.result));
-    // The figures and the pruning of a large removal are worked out here, off the main thread,
-    // which then only applies them.
-    outcome.figures = removalFigures(outcome.result, outcome.recheck);
+void RemovalRoad::measureAfterRemoval(RemovalOutcome& outcome) {
+    if (outcome.tree)
+        if (auto measured = TreeRemeasure::measure(*outcome.tree, outcome.touched))
+            outcome.measured = std::make_shared<TreeRemeasure>(std::move(*measured));
+    static const std::unordered_map<std::string, TreeRemeasure::Weight> none;
+    outcome.figures = removalFigures(outcome.result, outcome.measured ? outcome.measured->weights() : none);
     outcome.removedSet.insert(outcome.figures.removed.begin(), outcome.figures.removed.end());
     // The figures hold what the completion needs of the freed map, which is let go of here rather
     // than on the main thread.
     std::unordered_map<std::string, int64_t>().swap(outcome.result.freed);
-    if (!tree) return;
-    outcome.prune = planPrune(*tree, outcome.figures.removed, outcome.recheck.gone);
-    // Only the shrink: what went loose is already in the figures the worker reported.
-    for (ScanResult::Recheck::Shrunk& shrunk : tree->recheckLoose(outcome.prune->outermost).shrunk)
-        outcome.recheck.shrunk.push_back(std::move(shrunk));
-    if (outcome.files) {
-        outcome.files->apply(outcome.prune->plan.droppedListed());
-        outcome.prune->files = std::move(outcome.files);
+    // The shelves and the twins as they will be, worked out here for a large tree: the main thread
+    // then only takes them. Files joining the list change every position: the shelves index again.
+    if (!outcome.measured || outcome.measured->addsListed()) {
+        outcome.files.reset();
+        outcome.twins.reset();
+        return;
     }
-    if (outcome.twins) {
-        outcome.twins->apply(outcome.prune->goneIDs);
-        outcome.prune->twins = std::move(outcome.twins);
-    }
+    if (outcome.files) outcome.files->apply(outcome.measured->droppedListed());
+    if (outcome.twins) outcome.twins->apply(outcome.measured->droppedIDs());
 }
 
-void RemovalRoad::applyRemoval(const std::unordered_set<std::string>& paths,
-                               const ScanResult::Recheck* recheck, const ScanResult* rechecked,
-                               PlannedPrune* planned) {
+bool RemovalRoad::applyMeasured(TreeRemeasure& measured, FilesModel::Pruning* files,
+                                DuplicatesModel::Pruning* twins) {
     ScanResult* tree = state_.result_.get();
-    const bool recheckApplies =
-        recheck && tree && rechecked == tree && (!recheck->gone.empty() || !recheck->shrunk.empty());
-    if (paths.empty() && !recheckApplies) return;
-    std::unordered_set<std::string> outermost;
-    std::unordered_set<std::int64_t> goneIDs;
-    std::vector<TreeChange> changes;
-    // Worked out on the removal's worker from this very tree, when no change went through it since.
-    const bool usePlan = planned && tree && planned->plan.isFor(*tree);
-    if (usePlan) {
-        outermost = std::move(planned->outermost);
-        goneIDs = std::move(planned->goneIDs);
-        changes.push_back(tree->prune(std::move(planned->plan)));
-        // In the same turn, so no view reads an index that does not match the files.
-        if (planned->files) state_.files().adopt(std::move(*planned->files), changes.back());
-    } else {
-        outermost = outermostNormalized(paths);
-        if (tree) changes.push_back(tree->remove(outermost, {}));
-        // A result installed while the removal ran: what it counted loose of the removed paths
-        // is looked for on disk.
-        if (tree && rechecked && rechecked != tree) recheckLooseLater(outermost);
-    }
-    if (recheckApplies) {
-        changes.push_back(tree->apply(*recheck));
-        outermost.insert(recheck->gone.begin(), recheck->gone.end());
-    }
-    state_.duplicates().remove(outermost, usePlan ? &goneIDs : nullptr,
-                               usePlan ? planned->twins.get() : nullptr);
-    for (const TreeChange& change : changes)
-        emit state_.treeChanged(change);
+    if (!tree || !measured.isFor(*tree)) return false;
+    // The twins lose the files that left the list, by path too: a set names its copies by path.
+    std::unordered_set<std::string> gone;
+    for (std::size_t i : measured.droppedListed())
+        gone.insert(tree->files()[i].path.str());
+    std::unordered_set<std::int64_t> goneIDs = measured.droppedIDs();
+    TreeChange change = tree->refresh(std::move(measured));
+    // In the same turn, so no view reads an index that does not match the files.
+    if (files) state_.files().adopt(std::move(*files), change);
+    if (!gone.empty()) state_.duplicates().remove(gone, &goneIDs, twins);
+    emit state_.treeChanged(change);
     state_.bumpRevision();
-    // What the tree let go of (removed subtrees, the old file lists) is freed off the main thread.
-    if (!changes.empty())
-        state_.utilityPool().start([changes = std::move(changes)]() mutable { changes.clear(); });
-    if (outermost.size() > 1024) Background::dispose(std::move(outermost));
+    if (tree->unreadableCount() != state_.unreadable().count && !state_.services_.isDemo())
+        state_.reportUnreadable(*tree, /*tell=*/false);
+    // What the tree let go of (removed subtrees, the old file lists, the walks) is freed aside.
+    state_.utilityPool().start([change = std::move(change)]() mutable { change = {}; });
+    if (gone.size() > 1024) Background::dispose(std::move(gone));
     if (goneIDs.size() > 1024) Background::dispose(std::move(goneIDs));
+    return true;
 }
 
-void RemovalRoad::recheckLooseLater(const std::unordered_set<std::string>& removed) {
-    const std::shared_ptr<ScanResult> tree = state_.result_;
-    const std::uint64_t stamp = tree->changeCount();
+void RemovalRoad::remeasure(Touched touched) {
+    if (touched.empty()) return;
+    // A scan running now may have read the disk half changed.
+    if (state_.scanToken_) touchedDuringScan_.add(touched);
+    pending_.add(touched);
+    measurePending();
+}
+
+void RemovalRoad::measurePending() {
+    // A running removal's worker reads the tree without the readers' lock: nothing changes it
+    // meanwhile, and what waits is measured once it ends.
+    if (measuring_ || pending_.empty() || state_.isDeleting() || !state_.result_) return;
+    if (state_.services_.isDemo()) {
+        pending_ = {};
+        return;
+    }
+    measuring_ = true;
+    Touched touched = std::exchange(pending_, {});
     Background::run(
-        state_.utilityPool(), this,
-        [tree, removed, readers = state_.resultReaders_] {
+        state_.userPool(), this,
+        [tree = state_.result_, touched, readers = state_.resultReaders_] {
             std::shared_lock reading(*readers);
-            return tree->recheckLoose(removed);
+            auto measured = TreeRemeasure::measure(*tree, touched);
+            return measured ? std::make_shared<TreeRemeasure>(std::move(*measured)) : nullptr;
         },
-        [this, tree, stamp](ScanResult::Recheck loose) {
-            if (loose.shrunk.empty()) return;
-            whenResultUnread([this, tree, stamp, loose = std::move(loose)] {
-                if (state_.result_ != tree || tree->changeCount() != stamp) return;
-                emit state_.treeChanged(tree->apply(loose));
-                state_.bumpRevision();
+        [this, touched](std::shared_ptr<TreeRemeasure> measured) {
+            whenResultUnread([this, touched, measured] {
+                measuring_ = false;
+                // Measured for a result that changed meanwhile, or that a removal now reads:
+                // measured again against what is there now.
+                if (state_.isDeleting() || !measured || !applyMeasured(*measured)) pending_.add(touched);
+                measurePending();
             });
         });
 }
 
-void RemovalRoad::noteRemovedDuringScan(const RemovalOutcome& outcome) {
-    if (!state_.scanToken_) return;
-    for (const std::string& path : outcome.figures.removed)
-        removedDuringScan_.insert(DiskScanner::normalize(path));
-    removedDuringScan_.insert(outcome.recheck.gone.begin(), outcome.recheck.gone.end());
-}
-
-void RemovalRoad::pruneScanned(std::shared_ptr<ScanResult> result,
-                               std::function<void(std::shared_ptr<ScanResult>)> install) {
+void RemovalRoad::measureScanned(std::shared_ptr<ScanResult> result,
+                                 std::function<void(std::shared_ptr<ScanResult>)> install) {
     // Nobody holds the new result yet: the worker changes it freely. What ends meanwhile is noted
-    // again and pruned in another round.
+    // again and measured in another round.
     Background::run(
         state_.scanPool(), this,
-        [result = std::move(result), removed = outermostPaths(std::exchange(removedDuringScan_, {}))] {
-            ScanResult::Recheck loose = result->recheckLoose(removed);
-            result->remove(removed, {});
-            result->apply(loose);
+        [result = std::move(result), touched = std::exchange(touchedDuringScan_, {})] {
+            if (auto measured = TreeRemeasure::measure(*result, touched))
+                result->refresh(std::move(*measured));
             return result;
         },
         std::move(install));
+}
+
+void RemovalRoad::applyRemoval(const std::unordered_set<std::string>& paths) {
+    if (paths.empty()) return;
+    ScanResult* tree = state_.result_.get();
+    std::unordered_set<std::string> outermost = outermostNormalized(paths);
+    std::vector<TreeChange> changes;
+    if (tree) changes.push_back(tree->remove(outermost));
+    state_.duplicates().remove(outermost);
+    for (const TreeChange& change : changes)
+        emit state_.treeChanged(change);
+    state_.bumpRevision();
+    if (!changes.empty())
+        state_.utilityPool().start([changes = std::move(changes)]() mutable { changes.clear(); });
+    if (outermost.size() > 1024) Background::dispose(std::move(outermost));
 }
 
 }  // namespace nimbrel

@@ -14,13 +14,15 @@
 #include "engine/deletion.h"
 #include "engine/junk_location.h"
 #include "engine/scan_result.h"
+#include "engine/tree_remeasure.h"
+#include "model/duplicates_model.h"
+#include "model/files_model.h"
 #include "model/removal.h"
 #include "platform/removal_fs.h"
 
 namespace nimbrel {
 
 class AppState;
-struct PlannedPrune;
 struct RemovalOutcome;
 
 // The removal road: opening the review (the folders it pins and the targets it lists), the
@@ -74,16 +76,25 @@ class RemovalRoad : public QObject {
     // Demo mode's sources: the sample's listings and tree stand for the disk, which is never read.
     RemovalSources sampleSources() const;
 
-    // A scan that runs while a removal ends may have read what the removal took: `scanStarted`
-    // forgets what earlier removals took, and a finished scan's result is pruned of what removals
-    // took while it ran (on a worker) before `install` gets it.
-    void scanStarted() { removedDuringScan_.clear(); }
-    bool tookDuringScan() const { return !removedDuringScan_.empty(); }
-    void pruneScanned(std::shared_ptr<ScanResult> result,
-                      std::function<void(std::shared_ptr<ScanResult>)> install);
+    // Every change Nimbrel makes on disk ends here with what it touched: the tree is measured
+    // there again (on a worker) and brought to what the disk holds, once no removal runs; a scan
+    // running meanwhile may have read the disk half changed, so its result is measured there too
+    // before it is installed (measureScanned).
+    void remeasure(Touched touched);
+    // A scan starts: what changes touched before it is on the disk it reads.
+    void scanStarted() { touchedDuringScan_ = {}; }
+    bool touchedDuringScan() const { return !touchedDuringScan_.empty(); }
+    // Brings a finished scan's result (not installed yet) to what the disk holds where changes
+    // touched it while the scan ran, on a worker, then hands it to `install`.
+    void measureScanned(std::shared_ptr<ScanResult> result,
+                        std::function<void(std::shared_ptr<ScanResult>)> install);
+    // The user's Trash folders (home and the volumes mounted at `mountTops`, this machine's when
+    // unset) as touched places: whole ones (emptied), or those whose own entries change (filled by
+    // a move to the Trash). Reads the disk.
+    static Touched trashFolders(const std::optional<std::vector<std::string>>& mountTops, bool whole);
 
-    // Prunes `paths`, gone from the disk, from the result and the twins as a removal that took them
-    // does, once no worker reads the result; never while a removal runs.
+    // Takes `paths` whole out of a tree that stands for no disk (the sample data, a hand-made
+    // tree), and out of the twins, as a removal that took them does; never while a removal runs.
     void prune(std::unordered_set<std::string> paths);
 
   signals:
@@ -100,21 +111,18 @@ class RemovalRoad : public QObject {
     void reportRemoval(RemovalOutcome& outcome,
                        std::shared_ptr<const std::unordered_set<std::string>> removedSet);
     void pretendDeletion(DeletionRequest request);
-    // Works out, on a worker and from the unchanged `tree`, how the removed paths leave it.
-    static std::shared_ptr<PlannedPrune> planPrune(ScanResult& tree, const std::vector<std::string>& removed,
-                                                   const std::unordered_set<std::string>& recheckGone);
-    // On the worker, once the removal ran: what to recheck, the figures, and how the tree, the
-    // Files shelves and the twins lose what went.
-    static void planAfterRemoval(RemovalOutcome& outcome);
-    // Prunes the removed paths, and what a recheck of `rechecked` found gone, from the result and
-    // the twins; with the pruning `planned` for the current result as it is, only applies it.
-    void applyRemoval(const std::unordered_set<std::string>& paths,
-                      const ScanResult::Recheck* recheck = nullptr, const ScanResult* rechecked = nullptr,
-                      PlannedPrune* planned = nullptr);
-    // Lowers the current result, on a worker's word, by what it counted loose of `removed` that
-    // the disk no longer holds, unless it changed meanwhile.
-    void recheckLooseLater(const std::unordered_set<std::string>& removed);
-    void noteRemovedDuringScan(const RemovalOutcome& outcome);
+    // On the worker, once the removal ran: the tree measured again where it touched the disk, the
+    // figures, and the Files shelves and twins as they will be.
+    static void measureAfterRemoval(RemovalOutcome& outcome);
+    // Takes paths out of a tree that stands for no disk, and out of the twins.
+    void applyRemoval(const std::unordered_set<std::string>& paths);
+    // Brings the current result to what `measured` found, with the Files shelves and the twins
+    // (`files` and `twins` worked out aside for it, when they were); false when it was measured
+    // for the result as it no longer is.
+    bool applyMeasured(TreeRemeasure& measured, FilesModel::Pruning* files = nullptr,
+                       DuplicatesModel::Pruning* twins = nullptr);
+    // Measures what is waiting to be measured again, unless a removal runs or a measure is under way.
+    void measurePending();
     // Makes the file operations of a removal; called on the worker that runs it.
     std::function<std::shared_ptr<RemovalFileOps>()> fileOps(std::vector<PinnedFolder> pinned = {}) const;
     RemovalSources diskSources() const;
@@ -138,8 +146,11 @@ class RemovalRoad : public QObject {
     std::optional<uint64_t> openingSelection_;
     uint64_t reviewGeneration_ = 0;
     std::shared_ptr<std::atomic<bool>> stop_;  // the running removal's, or the last one's
-    // What removals that ended while the running scan ran took (normalised).
-    std::unordered_set<std::string> removedDuringScan_;
+    // What changes that ended while the running scan ran touched.
+    Touched touchedDuringScan_;
+    // What waits to be measured again in the current result, and whether a measure is under way.
+    Touched pending_;
+    bool measuring_ = false;
     // The running removal's items, and how many its worker dealt with; unset once it is back.
     struct Count {
         std::atomic<size_t> items{0};

@@ -57,6 +57,7 @@ class ResultFixture : public testing::Test {
     }
     void addSmall(DirNode* parent, std::int64_t size, std::int64_t files, FileCategory category) {
         TreeBuild::addSmallFiles(*parent, size);
+        TreeBuild::shareSmallFiles(*parent, category, size, files);
         TreeBuild::countUpwards(*parent, size, files);
         TreeBuild::categoryTotals(result)[category].size += size;
         TreeBuild::categoryTotals(result)[category].count += files;
@@ -98,7 +99,7 @@ TEST(ScanResult, PathsUnderTheFileSystemRoot) {
 }
 
 TEST_F(ResultFixture, RemovingAListedFileLowersItsFoldersAndCategory) {
-    result.remove({"/r/a/big.mov"}, {});
+    result.remove({"/r/a/big.mov"});
     EXPECT_EQ(a->size(), 450);
     EXPECT_EQ(a->fileCount(), 4);
     EXPECT_EQ(root->size(), 2550);
@@ -113,7 +114,7 @@ TEST_F(ResultFixture, RemovingAListedFileLowersItsFoldersAndCategory) {
 
 TEST_F(ResultFixture, RemovingAFolderTakesItsWholeSubtree) {
     std::shared_ptr<DirNode> held = result.node("/r/a");
-    result.remove({"/r/a"}, {});
+    result.remove({"/r/a"});
     EXPECT_EQ(root->children().size(), 1u);
     EXPECT_EQ(root->size(), 2100);
     EXPECT_EQ(root->fileCount(), 2);
@@ -121,8 +122,9 @@ TEST_F(ResultFixture, RemovingAFolderTakesItsWholeSubtree) {
     EXPECT_EQ(result.files().size(), 1u);
     EXPECT_EQ(result.categoryTotals().at(FileCategory::video), (CategoryTotal{0, 0}));
     EXPECT_EQ(result.categoryTotals().at(FileCategory::document), (CategoryTotal{2000, 1}));  // listed, stays
-    // The unlisted rest (450 bytes in 4 files) of unknown kinds leaves the unlisted shares of the
-    // categories: the totals still add up to what the tree holds.
+    // The unlisted rest (450 bytes in 4 files of code) leaves its own kind, and only that.
+    EXPECT_EQ(result.categoryTotals().at(FileCategory::code), (CategoryTotal{0, 0}));
+    EXPECT_EQ(result.categoryTotals().at(FileCategory::other), (CategoryTotal{100, 1}));
     CategoryTotal sum;
     for (const auto& [category, total] : result.categoryTotals()) {
         sum.size += total.size;
@@ -136,48 +138,27 @@ TEST_F(ResultFixture, RemovingAFolderTakesItsWholeSubtree) {
 TEST_F(ResultFixture, ArtifactsGoOnlyWithTheirOwnPathOrAnAncestor) {
     TreeBuild::artifacts(result).push_back({"/r/ab", "x", 1, 1});
     TreeBuild::artifacts(result).push_back({"/r/a", "y", 1, 1});
-    result.remove({"/r/a"}, {});
+    result.remove({"/r/a"});
     ASSERT_EQ(result.artifacts().size(), 1u);
     EXPECT_EQ(result.artifacts()[0].path, "/r/ab");
 }
 
-TEST_F(ResultFixture, RemovingASmallFileNeedsItsMeasuredSize) {
-    result.remove({"/r/a/notes.SWIFT"}, {});
-    EXPECT_EQ(a->size(), 1450);
-    EXPECT_EQ(a->smallFilesSize(), 50);
-
-    result.remove({"/r/a/notes.SWIFT"}, {{"/r/a/notes.SWIFT", 0}});
-    EXPECT_EQ(a->size(), 1450);
-
-    result.remove({"/r/a/notes.SWIFT"}, {{"/r/a/notes.SWIFT", 30}});
-    EXPECT_EQ(a->smallFilesSize(), 20);
-    EXPECT_EQ(a->size(), 1420);
-    EXPECT_EQ(a->fileCount(), 4);
-    EXPECT_EQ(root->size(), 3520);
-    EXPECT_EQ(root->fileCount(), 6);
-    EXPECT_EQ(result.categoryTotals().at(FileCategory::code), (CategoryTotal{420, 3}));
-    test::expectConsistent(*root);
-}
-
-TEST_F(ResultFixture, TheRootStaysAndTotalsNeverGoNegativeOrAppear) {
-    result.remove({"/r"}, {{"/r", 40}});
+TEST_F(ResultFixture, TheRootStaysAndTotalsNeverGoNegative) {
+    const std::string before = std::to_string(root->size()) + " " + std::to_string(root->fileCount());
+    // Neither a folder of the tree nor a listed file (the root itself, a loose file): nothing.
+    result.remove({"/r"});
+    result.remove({"/r/a/notes.SWIFT"});
     EXPECT_EQ(result.root().get(), root);
     EXPECT_EQ(root->children().size(), 2u);
+    EXPECT_EQ(std::to_string(root->size()) + " " + std::to_string(root->fileCount()), before);
 
-    // More than the category holds, in a category that never occurred. The scan counted at most
-    // the root's loose files for it, so the children keep their sizes.
-    result.remove({"/r/x.iso"}, {{"/r/x.iso", 1'000'000}});
-    EXPECT_FALSE(result.categoryTotals().count(FileCategory::diskImage));
-    EXPECT_EQ(root->smallFilesSize(), 0);
-    EXPECT_EQ(root->size(), 3450);
-    test::expectConsistent(*root);
-
-    result.remove({"/r/a/c"}, {});
-    result.remove({"/r/a/c"}, {});
+    result.remove({"/r/a/c"});
+    result.remove({"/r/a/c"});
     for (const auto& [category, total] : result.categoryTotals()) {
         EXPECT_GE(total.size, 0) << category.rawValue();
         EXPECT_GE(total.count, 0) << category.rawValue();
     }
+    test::expectConsistent(*root);
 }
 
 // Sorting reorders every folder's files; whoever held a folder's files before keeps them as they were.
@@ -269,6 +250,7 @@ struct RandomTree {
             }
             const std::int64_t small = std::rand() % 3 * 40;
             TreeBuild::addSmallFiles(*node, small);
+            if (small > 0) TreeBuild::shareSmallFiles(*node, FileCategory::other, small, 2);
             TreeBuild::countUpwards(*node, small, small > 0 ? 2 : 0);
             TreeBuild::categoryTotals(result)[FileCategory::other].size += small;
             TreeBuild::categoryTotals(result)[FileCategory::other].count += small > 0 ? 2 : 0;
@@ -295,8 +277,7 @@ struct RandomTree {
     }
 };
 
-void plainRemove(ScanResult& r, const std::unordered_set<std::string>& paths,
-                 const std::unordered_map<std::string, std::int64_t>& sizes) {
+void plainRemove(ScanResult& r, const std::unordered_set<std::string>& paths) {
     auto lower = [](std::int64_t& v, std::int64_t by) { v = std::max<std::int64_t>(0, v - by); };
     // Lowers `from` and every folder above it, none below zero.
     auto lowerUpwards = [](DirNode* from, std::int64_t size, std::int64_t files) {
@@ -341,16 +322,7 @@ void plainRemove(ScanResult& r, const std::unordered_set<std::string>& paths,
             // These trees hold their unlisted files in "other" only.
             lowerCategory(FileCategory::other, std::max<std::int64_t>(0, folder->size() - tracked),
                           std::max<std::int64_t>(0, folder->fileCount() - trackedFiles));
-            continue;
         }
-        auto size = sizes.find(path);
-        if (size == sizes.end() || size->second <= 0) continue;
-        auto parent = r.node(path.substr(0, path.rfind('/')));
-        if (!parent) continue;
-        const std::int64_t counted = std::min(size->second, parent->smallFilesSize());
-        TreeBuild::addSmallFiles(*parent, -std::min(parent->smallFilesSize(), counted));
-        lowerUpwards(parent.get(), counted, counted > 0 ? 1 : 0);
-        if (counted > 0) lowerCategory(FileCategory::classify("txt"), counted);
     }
     // What stays keeps its order, which is the order a fresh listing gives.
     TreeBuild::listTree(r);
@@ -398,17 +370,14 @@ TEST(ScanResultPruning, AgreesWithThePlainRulesOnRandomTrees) {
     for (unsigned seed = 1; seed <= 200; ++seed) {
         RandomTree pruned(seed), plain(seed);
         const std::unordered_set<std::string> paths = pruned.disjointPick();
-        std::unordered_map<std::string, std::int64_t> sizes;
-        for (const std::string& p : paths)
-            sizes[p] = p.ends_with("loose.txt") ? 60 : 999;
-        pruned.result.remove(paths, sizes);
-        plainRemove(plain.result, paths, sizes);
+        pruned.result.remove(paths);
+        plainRemove(plain.result, paths);
         ASSERT_TRUE(listedFromTheTree(pruned.result)) << "seed " << seed;
         ASSERT_EQ(describe(pruned.result), describe(plain.result)) << "seed " << seed;
         // A second removal works from the references the first one moved.
         const std::unordered_set<std::string> more = pruned.disjointPick();
-        pruned.result.remove(more, {});
-        plainRemove(plain.result, more, {});
+        pruned.result.remove(more);
+        plainRemove(plain.result, more);
         ASSERT_TRUE(listedFromTheTree(pruned.result)) << "seed " << seed;
         ASSERT_EQ(describe(pruned.result), describe(plain.result)) << "seed " << seed;
     }
@@ -423,8 +392,8 @@ TEST(ScanResultPruning, APlannedPruneAppliesOnceAndHandsBackWhatItDetached) {
         if (seed % 10 == 0) paths.insert("/r");  // only the measured-size rule applies to the root
         std::vector<std::shared_ptr<DirNode>> gone;
         {
-            ScanPrune prune = ScanPrune::plan(planned.result, paths, {});
-            ScanPrune again = ScanPrune::plan(planned.result, paths, {});
+            ScanPrune prune = ScanPrune::plan(planned.result, paths);
+            ScanPrune again = ScanPrune::plan(planned.result, paths);
             gone = planned.result.prune(std::move(prune)).detached;
             EXPECT_TRUE(planned.result.prune(std::move(again)).detached.empty())
                 << "a plan made before a change does nothing after it";
@@ -443,7 +412,7 @@ TEST(ScanResultPruning, APlannedPruneAppliesOnceAndHandsBackWhatItDetached) {
 TEST(ScanResultPruning, APlanTouchesOnlyTheResultItWasMadeFor) {
     RandomTree a(3), b(3);
     const std::string before = describe(b.result);
-    ScanPrune prune = ScanPrune::plan(a.result, a.disjointPick(), {});
+    ScanPrune prune = ScanPrune::plan(a.result, a.disjointPick());
     EXPECT_TRUE(b.result.prune(std::move(prune)).detached.empty());
     EXPECT_EQ(describe(b.result), before);
 }
@@ -463,19 +432,22 @@ TEST(ScanResultPruning, AHundredThousandFilesAndFoldersInOneFolder) {
         TreeBuild::addFile(*big, f);
         auto sub = TreeBuild::addFolder(*big, "d" + std::to_string(i));
         TreeBuild::count(*sub, 3000, 2);
+        TreeBuild::addSmallFiles(*sub, 3000);
+        TreeBuild::shareSmallFiles(*sub, FileCategory::other, 3000, 2);
         paths.insert(f.path);
         paths.insert("/r/big/" + sub->name);
     }
     TreeBuild::count(*big, 100000 * 5000 + 7, 100000 * 3 + 1);
     TreeBuild::count(*result.root(), 100000 * 5000 + 7, 100000 * 3 + 1);
     TreeBuild::addSmallFiles(*big, 7);
+    TreeBuild::shareSmallFiles(*big, FileCategory::other, 7, 1);
     TreeBuild::categoryTotals(result)[FileCategory::other] = {100000 * 5000 + 7, 100000 * 3 + 1};
     TreeBuild::listTree(result);
     // One of each stays.
     paths.erase("/r/big/f5");
     paths.erase("/r/big/d9");
 
-    result.remove(paths, {});
+    result.remove(paths);
     EXPECT_EQ(big->size(), 5007);
     EXPECT_EQ(big->fileCount(), 4);
     EXPECT_EQ(result.root()->size(), 5007);
@@ -502,107 +474,11 @@ TEST_F(ResultFixture, APackageTakesTheFilesItHeldFromTheCounts) {
     TreeBuild::countUpwards(*ab, 5000, 40);
     TreeBuild::categoryTotals(result)[FileCategory::application] = {5000, 1};
 
-    result.remove({"/r/ab/Tool.app"}, {});
+    result.remove({"/r/ab/Tool.app"});
     EXPECT_EQ(ab->fileCount(), 1);
     EXPECT_EQ(root->fileCount(), 7);
     EXPECT_EQ(result.categoryTotals().at(FileCategory::application), (CategoryTotal{0, 0}));
     test::expectConsistent(*root);
-}
-
-// A scanned real tree, part of which then goes behind the scan's back, as when a removal stops.
-class RecheckTest : public testing::Test {
-  protected:
-    void SetUp() override {
-        tree.file("docs/keep.txt", 5000);
-        tree.hardLink("docs/keep.txt", "docs/keep-again.txt");  // its bytes and its file count once
-        tree.file("docs/a.txt", 5000);
-        tree.file("docs/b.txt", 5000);
-        tree.file("docs/big.bin", 2'000'000);
-        tree.file("docs/sub/one.txt", 9000);
-        tree.file("docs/sub/deeper/two.txt", 9000);
-        tree.file("other/x.txt", 100);
-        result = scan();
-        ASSERT_TRUE(result);
-    }
-    std::shared_ptr<ScanResult> scan() {
-        CancelToken token;
-        return DiskScanner::scan(tree.root(), test::withoutVolumes(), 1, token, nullptr);
-    }
-    // The figures that must match a fresh scan after the tree is corrected.
-    static std::string figures(const ScanResult& r) {
-        std::string out;
-        std::vector<const DirNode*> stack{r.root().get()};
-        while (!stack.empty()) {
-            const DirNode* n = stack.back();
-            stack.pop_back();
-            out += n->path() + " " + std::to_string(n->size()) + " " + std::to_string(n->fileCount()) + "\n";
-            for (const auto& c : n->children())
-                stack.push_back(c.get());
-        }
-        return out;
-    }
-
-    test::ScanTree tree;
-    std::shared_ptr<ScanResult> result;
-};
-
-TEST_F(RecheckTest, WhatWentIsDroppedAndTheTreeMatchesAFreshScan) {
-    const std::int64_t before = result->root()->size();
-    const std::int64_t gone =
-        test::allocated(tree.path("docs/a.txt")) + test::allocated(tree.path("docs/b.txt")) +
-        test::allocated(tree.path("docs/big.bin")) + test::allocated(tree.path("docs/sub/deeper/two.txt"));
-    std::filesystem::remove(tree.path("docs/a.txt"));
-    std::filesystem::remove(tree.path("docs/b.txt"));
-    std::filesystem::remove(tree.path("docs/big.bin"));
-    std::filesystem::remove_all(tree.path("docs/sub/deeper"));
-
-    const std::string docs = tree.path("docs");
-    ScanResult::Recheck found = result->recheck({docs});
-    EXPECT_EQ(found.gone, (std::unordered_set<std::string>{docs + "/big.bin", docs + "/sub/deeper"}));
-    EXPECT_EQ(found.bytes[docs], gone);
-    EXPECT_EQ(found.looseFilesGone, 2);
-    result->apply(found);
-    EXPECT_EQ(result->root()->size(), before - gone);
-    EXPECT_EQ(figures(*result), figures(*scan()));
-    // The unlisted files that went leave their category too.
-    std::map<FileCategory, CategoryTotal> left;
-    for (const auto& [category, total] : result->categoryTotals())
-        if (total != CategoryTotal{}) left.emplace(category, total);
-    EXPECT_EQ(left, scan()->categoryTotals());
-    EXPECT_TRUE(result->files().empty());
-
-    // Looking again finds nothing more.
-    ScanResult::Recheck again = result->recheck({docs});
-    EXPECT_TRUE(again.gone.empty());
-    EXPECT_TRUE(again.shrunk.empty());
-    EXPECT_EQ(again.bytes[docs], 0);
-}
-
-TEST_F(RecheckTest, NewFilesAndPathsOutsideTheTreeChangeNothing) {
-    const std::string unchanged = figures(*result);
-    tree.file("docs/new.txt", 50000);
-    tree.file("docs/sub/newer.txt", 50000);
-    ScanResult::Recheck found = result->recheck({tree.path("docs"), tree.path("nowhere"), "/elsewhere"});
-    EXPECT_TRUE(found.gone.empty());
-    EXPECT_TRUE(found.shrunk.empty());
-    result->apply(found);
-    EXPECT_EQ(figures(*result), unchanged);
-}
-
-TEST_F(RecheckTest, AFolderThatCannotBeReadIsNeverTakenForGone) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to hand the tree to the unprivileged user";
-    // The unprivileged user looks at a folder it may not enter: nothing there counts as gone.
-    chmod(tree.path("docs/sub").c_str(), 0700);
-    chmod(tree.path("docs").c_str(), 0700);
-    const std::string unchanged = figures(*result);
-    std::filesystem::remove(tree.path("docs/a.txt"));
-    const std::string docs = tree.path("docs");
-    const int code = test::asNobody([&] {
-        ScanResult::Recheck found = result->recheck({docs, docs + "/sub"});
-        return found.gone.empty() && found.shrunk.empty() ? 0 : 1;
-    });
-    EXPECT_EQ(code, 0);
-    EXPECT_EQ(figures(*result), unchanged);
 }
 
 }  // namespace

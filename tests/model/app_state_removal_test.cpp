@@ -4,9 +4,12 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <filesystem>
 #include <mutex>
 #include <shared_mutex>
 
+#include "engine/disk_scanner.h"
+#include "engine/path_rules.h"
 #include "engine/safety_guard.h"
 #include "engine/tree_build.h"
 #include "model/app_state_test_support.h"
@@ -16,6 +19,7 @@
 #include "model/removal.h"
 #include "model/removal_road.h"
 #include "support/private_prefs.h"
+#include "support/temp_tree.h"
 #include "support/wait_for.h"
 
 namespace nimbrel {
@@ -32,6 +36,7 @@ class ScriptedOps : public RemovalFileOps {
         std::lock_guard lock(mutex);
         calls.push_back((permanently ? "rm " : "trash ") + path);
         if (auto it = errors.find(path); it != errors.end()) return it->second;
+        if (onDisk) std::filesystem::remove_all(path);
         return std::nullopt;
     }
     bool isFolder(const std::string& path) override {
@@ -57,6 +62,26 @@ class ScriptedOps : public RemovalFileOps {
     std::map<std::string, RemovalError> errors;
     std::map<std::string, std::vector<std::string>> folders;
     std::map<std::string, int64_t> sizes;
+    bool onDisk = false;  // what goes leaves the disk too, where the tree is measured again
+};
+
+// A real folder for removals whose tree the state measures again afterwards, scanned as the app
+// scans it with every file listed.
+struct DiskFolder {
+    QTemporaryDir dir;
+    std::string root = std::filesystem::canonical(dir.path().toStdString()).string();
+
+    std::string path(const std::string& relative) const { return root + "/" + relative; }
+    void file(const std::string& relative, size_t bytes = 10) const {
+        test::writeFile(path(relative), bytes);
+    }
+    std::shared_ptr<ScanResult> scan() const {
+        ScanOptions options;
+        options.minTrackedSize = 1;
+        options.mountTops.emplace();
+        CancelToken token;
+        return DiskScanner::scan(root, options, 1, token, nullptr);
+    }
 };
 
 struct Harness {
@@ -343,27 +368,19 @@ TEST_F(AppStateRemovalTest, CopiedPathsGoToTheClipboardOneALine) {
     EXPECT_EQ(h.state->toast()->message, "Copied 3 paths");
 }
 
-// A tree at /tmp/nr holding one folder "d" of `size` bytes.
-std::shared_ptr<ScanResult> oneFolderTree(std::int64_t size) {
-    auto result = std::make_shared<ScanResult>();
-    TreeBuild::setRoot(*result, std::make_shared<DirNode>("/tmp/nr", nullptr));
-    auto child = std::make_shared<DirNode>("d", result->root().get());
-    TreeBuild::setSize(*child, size);
-    TreeBuild::setSize(*result->root(), size);
-    TreeBuild::addChild(*result->root(), child);
-    return result;
-}
-
-// The removed paths are pruned from the tree in their normalised form, the outermost only; with no
-// result installed the twins are still pruned and the revision still moves.
+// The removed paths leave the tree, the outermost only; with no result installed the twins are
+// still pruned and the revision still moves.
 TEST_F(AppStateRemovalTest, RemovalPrunesTheTreeByNormalisedPaths) {
     Harness h;
-    auto result = oneFolderTree(4000);
+    h.ops->onDisk = true;
+    DiskFolder disk;
+    disk.file("d/inner", 4000);
+    auto result = disk.scan();
     h.state->setResult(result);
     const auto revision = h.state->revision();
 
-    h.select("/tmp/nr/d", 4000);
-    h.select("/tmp/nr/d/inner", 10, CleanItem::Source::files);
+    h.select(disk.path("d"), 4000);
+    h.select(disk.path("d/inner"), 10, CleanItem::Source::files);
     h.state->nimbrelise(h.allIDs(), true);
     h.finish();
     EXPECT_TRUE(result->root()->children().empty());
@@ -382,7 +399,10 @@ TEST_F(AppStateRemovalTest, RemovalPrunesTheTreeByNormalisedPaths) {
 // changes in the same order once it can.
 TEST_F(AppStateRemovalTest, CompletionWaitsForWorkersReadingTheResult) {
     Harness h;
-    auto result = oneFolderTree(4000);
+    h.ops->onDisk = true;
+    DiskFolder disk;
+    disk.file("d/inner", 4000);
+    auto result = disk.scan();
     h.state->setResult(result);
     const auto revision = h.state->revision();
     std::vector<std::string> order;
@@ -391,7 +411,7 @@ TEST_F(AppStateRemovalTest, CompletionWaitsForWorkersReadingTheResult) {
     QObject::connect(h.state.get(), &AppState::vanishingPathsChanged, [&] { order.push_back("vanishing"); });
     QObject::connect(h.state.get(), &AppState::toastChanged, [&] { order.push_back("toast"); });
 
-    h.select("/tmp/nr/d", 4000);
+    h.select(disk.path("d"), 4000);
     h.state->nimbrelise(h.allIDs(), true);
     std::promise<void> holding, release;
     std::thread reader([&, readers = h.state->resultReaders()] {
@@ -420,22 +440,26 @@ TEST_F(AppStateRemovalTest, CompletionWaitsForWorkersReadingTheResult) {
               (std::vector<std::string>{"deleting", "revision", "vanishing", "toast"}));
 }
 
-// The pruning worked out during the removal belongs to the tree it was read from: a scan that
-// installs another tree meanwhile has that tree pruned by path, and the old one is left alone.
-TEST_F(AppStateRemovalTest, ANewResultDuringTheRemovalIsPrunedByPath) {
+// What was measured during the removal belongs to the tree it was read from: a scan that installs
+// another tree meanwhile has that tree measured again, and the old one is left alone.
+TEST_F(AppStateRemovalTest, ANewResultDuringTheRemovalIsMeasuredAgain) {
     Harness h;
-    auto before = oneFolderTree(4000);
+    h.ops->onDisk = true;
+    DiskFolder disk;
+    disk.file("d/inner", 4000);
+    auto before = disk.scan();
+    auto after = disk.scan();
     h.state->setResult(before);
-    h.select("/tmp/nr/d", 4000);
+    h.select(disk.path("d"), 4000);
     h.state->nimbrelise(h.allIDs(), true);
     settle();
-    auto after = oneFolderTree(5000);
     h.state->setResult(after);
     h.finish();
+    settle();
     EXPECT_TRUE(after->root()->children().empty());
     EXPECT_EQ(after->root()->size(), 0);
     ASSERT_EQ(before->root()->children().size(), 1u);
-    EXPECT_EQ(before->root()->size(), 4000);
+    EXPECT_GT(before->root()->size(), 0);
 }
 
 // A selection of many thousands is turned into its request on a worker: until it is back, no review
@@ -463,26 +487,14 @@ TEST_F(AppStateRemovalTest, ALongSelectionIsPreparedAsideThenRemovedWhole) {
 // the folders' old file lists stay with the search until it ends.
 TEST_F(AppStateRemovalTest, RemovalDuringATwinSearchLeavesWhatItReadsInPlace) {
     Harness h;
-    auto result = std::make_shared<ScanResult>();
-    TreeBuild::setRoot(*result, std::make_shared<DirNode>("/tmp/nr", nullptr));
-    auto d = std::make_shared<DirNode>("d", result->root().get());
-    auto e = std::make_shared<DirNode>("e", result->root().get());
-    TreeBuild::addChild(*result->root(), d);
-    TreeBuild::addChild(*result->root(), e);
-    int64_t id = 1;
-    for (auto [folder, name] : {std::pair{d.get(), "a"}, {d.get(), "b"}, {d.get(), "c"}, {e.get(), "x"}}) {
-        FileItem f;
-        f.id = id++;
-        f.path = folder->path() + "/" + name;
-        f.name = name;
-        f.size = f.logicalSize = 10;
-        f.parent = folder;
-        TreeBuild::addFile(*folder, f);
-        TreeBuild::count(*folder, 10, 1);
-    }
-    TreeBuild::setSize(*result->root(), 40);
-    TreeBuild::setFileCount(*result->root(), 4);
-    TreeBuild::listTree(*result);
+    h.ops->onDisk = true;
+    DiskFolder disk;
+    for (const char* name : {"d/a", "d/b", "d/c", "e/x"})
+        disk.file(name);
+    auto result = disk.scan();
+    std::shared_ptr<DirNode> d = result->node(disk.path("d"));
+    std::shared_ptr<DirNode> e = result->node(disk.path("e"));
+    const int64_t each = test::allocated(disk.path("d/a"));
     h.state->setResult(result);
     const std::weak_ptr<DirNode> removedFolder = e;
     const FileBlock oldLists[] = {d->files().share(), e->files().share()};
@@ -509,8 +521,8 @@ TEST_F(AppStateRemovalTest, RemovalDuringATwinSearchLeavesWhatItReadsInPlace) {
     h.state->duplicates().run(std::shared_ptr<const ScanResult>(result), 1);
     reading.get_future().wait();
 
-    h.select("/tmp/nr/d/a", 10);
-    h.select("/tmp/nr/e", 10);
+    h.select(disk.path("d/a"), 10);
+    h.select(disk.path("e"), 10);
     // What the views are told went: the folder taken out and the listed files dropped.
     std::vector<std::string> detached;
     std::vector<size_t> dropped;
@@ -525,10 +537,10 @@ TEST_F(AppStateRemovalTest, RemovalDuringATwinSearchLeavesWhatItReadsInPlace) {
     EXPECT_EQ(detached, std::vector<std::string>{"e"});
     EXPECT_EQ(dropped.size(), 2u);
     ASSERT_EQ(d->files().size(), 2u);
-    EXPECT_EQ(d->files().front().path, "/tmp/nr/d/b");
+    EXPECT_NE(d->files().front().path, disk.path("d/a"));
     EXPECT_EQ(result->files().size(), 2u);
     EXPECT_EQ(result->files().front().parent, d.get());
-    EXPECT_EQ(result->root()->size(), 20);
+    EXPECT_EQ(result->root()->size(), 2 * each);
     for (const FileBlock& list : oldLists)
         EXPECT_GE(list.holders(), 2u);  // the search still reads them
 
@@ -567,10 +579,10 @@ std::shared_ptr<ScanResult> listedTree(size_t perFolder) {
     return result;
 }
 
-// The Files shelves' index of a large tree is mapped on the removal's worker and taken in the turn
-// the tree is pruned: every list then reads as one built afresh for what is left. A scan that
-// installs another tree meanwhile leaves that work unused.
-TEST_F(AppStateRemovalTest, FilesListsFollowTheRemovalOrANewScan) {
+// The Files shelves' index of a large tree is mapped aside (on the removal's worker) and taken in
+// the turn the tree changes: every list then reads as one built afresh for what is left. A change
+// of another result, or one that lists new files, leaves that work unused.
+TEST_F(AppStateRemovalTest, FilesListsFollowTheChangeOrANewResult) {
     using Q = FilesModel::BiggestQuery;
     const std::vector<Q> queries = {Q{},
                                     Q{FileSort::name, {}, false, {}},
@@ -587,8 +599,8 @@ TEST_F(AppStateRemovalTest, FilesListsFollowTheRemovalOrANewScan) {
             out.push_back(model.file(r).id);
         return out;
     };
-    for (const bool newScan : {false, true}) {
-        SCOPED_TRACE(newScan ? "a new scan meanwhile" : "the removal alone");
+    for (const bool newResult : {false, true}) {
+        SCOPED_TRACE(newResult ? "a new result meanwhile" : "the change alone");
         Harness h;
         auto result = listedTree(perFolder);
         h.state->setResult(result);
@@ -599,19 +611,21 @@ TEST_F(AppStateRemovalTest, FilesListsFollowTheRemovalOrANewScan) {
             model.biggest(queries[i]);  // the answers the shelves keep; the last order comes later
         model.forgotten(forgotten);
 
-        h.select("/tmp/nr/b", 1);
-        h.select("/tmp/nr/a/f3", 1);
-        h.select("/tmp/nr/a/f12", 1);
-        h.state->nimbrelise(h.allIDs(), true);
+        std::shared_ptr<FilesModel::Pruning> pruning = model.startPruning();
+        ASSERT_TRUE(pruning);
         model.biggest(Q{FileSort::modified, {}, false, {}});  // an order first built meanwhile
-        settle();
-        if (newScan) {
+        if (newResult) {
             result = listedTree(perFolder + 1);
             h.state->setResult(result);
         }
-        h.finish();
-        ASSERT_FALSE(h.state->isDeleting());
-        EXPECT_EQ(result->files().size(), (newScan ? perFolder + 1 : perFolder) - 2);
+        const std::unordered_set<std::string> gone{"/tmp/nr/b", "/tmp/nr/a/f3", "/tmp/nr/a/f12"};
+        std::vector<size_t> dropped;
+        for (size_t i = 0; i < result->files().size(); ++i)
+            if (PathRules::isAtOrInsideAny(result->files()[i].path, gone)) dropped.push_back(i);
+        pruning->apply(dropped);
+        const TreeChange change = result->remove(gone);
+        EXPECT_EQ(model.adopt(std::move(*pruning), change), !newResult);
+        EXPECT_EQ(result->files().size(), (newResult ? perFolder + 1 : perFolder) - 2);
 
         AppState fresh(AppStateServices::standard());
         fresh.setResult(result);
@@ -633,8 +647,14 @@ TEST_F(AppStateRemovalTest, TwinSetsFollowTheRemovalOrSetsFoundMeanwhile) {
     for (const bool newSets : {false, true}) {
         SCOPED_TRACE(newSets ? "new sets meanwhile" : "the same sets");
         Harness h;
-        auto result = listedTree(10);
+        h.ops->onDisk = true;
+        DiskFolder disk;
+        for (const char* folder : {"a", "b"})
+            for (int i = 0; i < 10; ++i)
+                disk.file(std::string(folder) + "/f" + std::to_string(i));
+        auto result = disk.scan();
         h.state->setResult(result);
+        const auto p = [&](const std::string& relative) { return disk.path(relative); };
         const auto set = [&](std::string id, std::vector<std::string> paths) {
             DuplicateGroup g{std::move(id), 1, {}};
             for (const std::string& path : paths)
@@ -648,18 +668,16 @@ TEST_F(AppStateRemovalTest, TwinSetsFollowTheRemovalOrSetsFoundMeanwhile) {
                 ->id;
         };
         DuplicatesModel& twins = h.state->duplicates();
-        twins.setGroups({set("one", {"/tmp/nr/a/f1", "/tmp/nr/b/f1"}),
-                         set("two", {"/tmp/nr/a/f2", "/tmp/nr/a/f4", "/tmp/nr/a/f5"}),
-                         set("three", {"/tmp/nr/a/f6", "/tmp/nr/a/f7"})});
-        twins.setMarked({id("/tmp/nr/a/f4"), id("/tmp/nr/a/f5")});
+        twins.setGroups({set("one", {p("a/f1"), p("b/f1")}), set("two", {p("a/f2"), p("a/f4"), p("a/f5")}),
+                         set("three", {p("a/f6"), p("a/f7")})});
+        twins.setMarked({id(p("a/f4")), id(p("a/f5"))});
 
-        h.select("/tmp/nr/b", 1);
-        h.select("/tmp/nr/a/f4", 1);
+        h.select(p("b"), 1);
+        h.select(p("a/f4"), 1);
         h.state->nimbrelise(h.allIDs(), true);
         settle();
         if (newSets)
-            twins.setGroups({set("three", {"/tmp/nr/a/f6", "/tmp/nr/a/f7"}),
-                             set("four", {"/tmp/nr/a/f8", "/tmp/nr/b/f8"})});
+            twins.setGroups({set("three", {p("a/f6"), p("a/f7")}), set("four", {p("a/f8"), p("b/f8")})});
         h.finish();
         ASSERT_FALSE(h.state->isDeleting());
         std::vector<std::string> left;
@@ -669,13 +687,12 @@ TEST_F(AppStateRemovalTest, TwinSetsFollowTheRemovalOrSetsFoundMeanwhile) {
                 left.push_back(f.path);
         }
         const std::vector<std::string> kept =
-            newSets ? std::vector<std::string>{"three", "/tmp/nr/a/f6", "/tmp/nr/a/f7"}
-                    : std::vector<std::string>{"two",   "/tmp/nr/a/f2", "/tmp/nr/a/f5",
-                                               "three", "/tmp/nr/a/f6", "/tmp/nr/a/f7"};
+            newSets ? std::vector<std::string>{"three", p("a/f6"), p("a/f7")}
+                    : std::vector<std::string>{"two", p("a/f2"), p("a/f5"), "three", p("a/f6"), p("a/f7")};
         EXPECT_EQ(left, kept);
         // A mark stays only on a copy still in some set.
         EXPECT_EQ(twins.marked(),
-                  newSets ? std::unordered_set<int64_t>{} : std::unordered_set<int64_t>{id("/tmp/nr/a/f5")});
+                  newSets ? std::unordered_set<int64_t>{} : std::unordered_set<int64_t>{id(p("a/f5"))});
     }
 }
 

@@ -131,7 +131,7 @@ TEST_F(FilesModelTest, ListsFollowARemovalFromTheSharedResult) {
     FilesModel::BiggestQuery searched{FileSort::size, {}, false, QStringLiteral("o")};
     EXPECT_EQ(ids(model_.biggest(byName)), (std::vector<int64_t>{5, 4, 3, 6, 2, 1}));
     EXPECT_EQ(ids(model_.biggest(searched)), (std::vector<int64_t>{1, 2, 3, 4, 5, 6}));
-    result_->remove({"/Home/Docs/b10.pdf", "/Home/Movies/Trip.MOV"}, {});
+    result_->remove({"/Home/Docs/b10.pdf", "/Home/Movies/Trip.MOV"});
     EXPECT_EQ(ids(model_.biggest(byName)), (std::vector<int64_t>{5, 3, 6, 2}));
     EXPECT_EQ(ids(model_.biggest(searched)), (std::vector<int64_t>{2, 3, 5, 6}));
     searched.search = QStringLiteral("ov");
@@ -193,7 +193,7 @@ TEST(FilesModelIndexAside, ListsFollowTheCurrentResultOnly) {
     EXPECT_EQ(model.biggest(search).rows.size(), 11u);  // f1234 and f12340..f12349
 
     // A removal that prunes the indexed result maps the index; nothing is built again.
-    second->remove({"/second/f0"}, {});
+    second->remove({"/second/f0"});
     state.bumpRevision();
     EXPECT_FALSE(model.isIndexing());
     EXPECT_EQ(model.file(model.biggest({}).rows.front()).path, "/second/f1");

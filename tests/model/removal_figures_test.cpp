@@ -176,11 +176,11 @@ TEST_F(RemovalFiguresTest, AWholeRemovalNextToAPartialOneCountsEachOnce) {
     EXPECT_EQ(state->queue().items().size(), 1u);
 }
 
-TEST(RemovalFigures, TheWorkersOwnFiguresWinOverTheRecheck) {
+TEST(RemovalFigures, TheWorkersOwnFiguresWinOverWhatTheTreeLost) {
     RemovalResult result;
-    ScanResult::Recheck recheck;
-    recheck.bytes = {{"/t/a", 700}, {"/t/b", 300}, {"/t/c", 200}};
-    recheck.gone = {"/t/a/1", "/t/b/2", "/t/c/3", "/t/d"};
+    // What the tree, measured again, counted at each path that stayed before and counts now.
+    std::unordered_map<std::string, TreeRemeasure::Weight> weights = {
+        {"/t/a", {1000, 300, 10, 7}}, {"/t/b", {500, 200, 5, 3}}, {"/t/c", {400, 200, 4, 2}}};
     result.failures = {{"/t/a", DeletionFailure::Reason::noPermission, ""},
                        {"/t/b", DeletionFailure::Reason::noPermission, ""},
                        {"/t/c", DeletionFailure::Reason::inUse, ""}};
@@ -189,17 +189,21 @@ TEST(RemovalFigures, TheWorkersOwnFiguresWinOverTheRecheck) {
     RemovalResult::Partial counted;
     counted.freedBytes = 90;
     result.partlyRemoved["/t/e"] = counted;
-    recheck.bytes["/t/e"] = 80;
-    RemovalFigures figures = removalFigures(result, recheck);
+    weights["/t/e"] = {100, 20, 2, 1};
+    RemovalFigures figures = removalFigures(result, weights);
     EXPECT_EQ(figures.total, 650 + 250 + 40 + 200 + 90);
     EXPECT_EQ(figures.credited.at("/t/e"), 90);
     EXPECT_EQ(figures.credited.at("/t/c"), 200);
     EXPECT_FALSE(figures.credited.count("/t/b"));
-    // /t/a went in part only: it stays in the tree (the recheck prunes what of it went).
+    // What stayed ticked weighs what is left of it.
+    EXPECT_EQ(figures.wentBelow, (std::unordered_map<std::string, int64_t>{
+                                     {"/t/a", 700}, {"/t/b", 300}, {"/t/c", 200}, {"/t/e", 80}}));
+    // /t/a went in part only: it stays.
     std::sort(figures.removed.begin(), figures.removed.end());
     EXPECT_EQ(figures.removed, (std::vector<std::string>{"/t/b/2", "/t/d"}));
-    // Whole paths once each, and each part the recheck found gone that the worker did not name.
-    EXPECT_EQ(figures.count, 2 + 2);
+    // Whole paths once each, and the files that went of the others, unless the worker named what
+    // went there (/t/b).
+    EXPECT_EQ(figures.count, 2 + 3 + 2 + 1);
 }
 
 }  // namespace

@@ -175,7 +175,7 @@ TEST(SpaceViewModel, ARemovalDropsOpenFoldersItTookOut) {
     h.state->setFolderFocus(std::string("/r/a/b/c"));
     ASSERT_EQ(vm.stack().size(), 3u);
     vm.setSearch("q");
-    result->remove({"/r/a/b"}, {});
+    result->remove({"/r/a/b"});
     h.state->bumpRevision();
     EXPECT_EQ(names(vm.stack()), (std::vector<std::string>{"a"}));
     EXPECT_EQ(vm.search(), "");
@@ -309,7 +309,7 @@ TEST(SpaceViewModel, VerdictsThatNeedTheDiskNeverHoldTheWindow) {
     // A removal that takes a folder waiting for its answer leaves it unselected.
     vm.toggle(logs, ClickInfo::left(1, Qt::ControlModifier));
     ASSERT_TRUE(vm.awaitsSelection(logs.id));
-    result->remove({logs.id}, {});
+    result->remove({logs.id});
     h.state->bumpRevision();
     EXPECT_FALSE(vm.awaitsSelection(logs.id));
     EXPECT_TRUE(vm.awaitsSelection(onShare->path() + "/Cache"));

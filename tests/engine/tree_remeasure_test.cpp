@@ -1,0 +1,431 @@
+#include "engine/tree_remeasure.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <random>
+
+#include "engine/disk_scanner.h"
+#include "scan_tree.h"
+#include "support/fresh_scan.h"
+
+namespace nimbrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+ScanOptions listingFrom(std::int64_t bytes) {
+    ScanOptions options = test::withoutVolumes();
+    options.minTrackedSize = bytes;
+    return options;
+}
+
+std::shared_ptr<ScanResult> scan(const std::string& root, const ScanOptions& options) {
+    CancelToken token;
+    return DiskScanner::scan(root, options, 1, token, nullptr);
+}
+
+// Brings `result` to the disk where `touched` says, as the app does after a change.
+void remeasure(ScanResult& result, const Touched& touched) {
+    auto measured = TreeRemeasure::measure(result, touched);
+    ASSERT_TRUE(measured);
+    result.refresh(std::move(*measured));
+}
+
+// Every entry of the flat list is an item its folder holds, in a folder of the tree.
+std::string listedFromTheTree(const ScanResult& r) {
+    for (const FileItem& f : r.files()) {
+        const DirNode* folder = f.parent;
+        if (!folder) return f.path.str() + " has no folder";
+        const auto& held = folder->files();
+        if (std::none_of(held.begin(), held.end(), [&](const FileItem& g) { return &g == &f; }))
+            return f.path.str() + " is not in its folder's list";
+        while (folder->parent())
+            folder = folder->parent();
+        if (folder != r.root().get()) return f.path.str() + " lies outside the tree";
+    }
+    return {};
+}
+
+// A change of the disk and what it touched, on a tree of each case's own.
+struct Change {
+    const char* name;
+    std::function<void(const test::ScanTree&)> build;
+    std::function<Touched(const test::ScanTree&)> change;
+    std::int64_t listingFrom = 16'384;
+    bool skipHidden = false;
+};
+
+void everyday(const test::ScanTree& t) {
+    t.file("docs/a.txt", 5000);
+    t.file("docs/b.txt", 9000);
+    t.file("docs/big.mov", 40'000);
+    t.file("docs/song.mp3", 3000);
+    t.file("docs/sub/one.txt", 9000);
+    t.file("docs/sub/deeper/two.pdf", 30'000);
+    t.file("docs/sub/deeper/three.png", 2000);
+    t.file("other/x.zip", 100);
+    t.file("other/y.jpg", 70'000);
+    t.file("Thing.app/Contents/bin", 20'000);
+    t.file("Thing.app/Contents/lib", 4000);
+    t.file("project/Cargo.toml", 100);
+    t.file("project/src/main.rs", 3000);
+    t.file("project/target/debug/app", 50'000);
+    t.file("project/target/node_modules/x/index.js", 100);
+    t.file("py/.venv/pyvenv.cfg", 10);
+    t.file("py/.venv/lib/site.py", 8000);
+    t.file(".hidden/notes.txt", 6000);
+    t.hardLink("docs/a.txt", "other/a-again.txt");
+    t.hardLink("docs/big.mov", "Thing.app/Contents/big.mov");
+}
+
+Touched paths(std::initializer_list<std::string> list) {
+    Touched touched;
+    touched.paths.assign(list.begin(), list.end());
+    return touched;
+}
+
+TEST(TreeRemeasure, EachChangeEndsEqualToAFreshScan) {
+    const Change changes[] = {
+        {"a folder gone whole", everyday,
+         [](const test::ScanTree& t) {
+             fs::remove_all(t.path("docs/sub"));
+             return paths({t.path("docs/sub")});
+         }},
+        {"a folder gone in part", everyday,
+         [](const test::ScanTree& t) {
+             fs::remove(t.path("docs/b.txt"));
+             fs::remove(t.path("docs/big.mov"));
+             fs::remove_all(t.path("docs/sub/deeper"));
+             return paths({t.path("docs")});
+         }},
+        {"listed and unlisted files of one folder", everyday,
+         [](const test::ScanTree& t) {
+             fs::remove(t.path("other/y.jpg"));
+             fs::remove(t.path("other/x.zip"));
+             return paths({t.path("other/y.jpg"), t.path("other/x.zip")});
+         }},
+        {"what the change was asked but did not take", everyday,
+         [](const test::ScanTree& t) {
+             return paths({t.path("docs"), t.path("docs/song.mp3"), t.path("nowhere/x")});
+         }},
+        {"part of a package", everyday,
+         [](const test::ScanTree& t) {
+             fs::remove(t.path("Thing.app/Contents/lib"));
+             return paths({t.path("Thing.app/Contents/lib")});
+         }},
+        {"the name a file is counted under, while its other name stays", everyday,
+         [](const test::ScanTree& t) {
+             fs::remove(t.path("docs/a.txt"));
+             return paths({t.path("docs/a.txt")});
+         }},
+        {"the other name of a file, while the counted one stays", everyday,
+         [](const test::ScanTree& t) {
+             fs::remove(t.path("other/a-again.txt"));
+             return paths({t.path("other/a-again.txt")});
+         }},
+        {"a name inside a package whose file is counted elsewhere too", everyday,
+         [](const test::ScanTree& t) {
+             fs::remove(t.path("docs/big.mov"));
+             return paths({t.path("docs/big.mov")});
+         }},
+        {"moved into a folder of the tree (a Trash)", everyday,
+         [](const test::ScanTree& t) {
+             fs::create_directories(t.path("bin/files"));
+             fs::rename(t.path("docs/sub"), t.path("bin/files/sub"));
+             fs::rename(t.path("docs/a.txt"), t.path("bin/files/a.txt"));
+             Touched touched = paths({t.path("docs/sub"), t.path("docs/a.txt")});
+             touched.folders = {t.path("bin/files")};
+             return touched;
+         }},
+        {"the marker beside a build product", everyday,
+         [](const test::ScanTree& t) {
+             fs::remove(t.path("project/Cargo.toml"));
+             return paths({t.path("project/Cargo.toml")});
+         }},
+        {"the marker inside a build product", everyday,
+         [](const test::ScanTree& t) {
+             fs::remove(t.path("py/.venv/pyvenv.cfg"));
+             return paths({t.path("py/.venv/pyvenv.cfg")});
+         }},
+        {"files that arrived in a folder read again", everyday,
+         [](const test::ScanTree& t) {
+             t.file("other/new.mkv", 80'000);
+             t.file("other/newer/inside.txt", 300);
+             fs::remove(t.path("other/x.zip"));
+             return paths({t.path("other/x.zip")});
+         }},
+        {"a hidden folder the scan skipped", everyday,
+         [](const test::ScanTree& t) {
+             fs::remove_all(t.path(".hidden"));
+             return paths({t.path(".hidden/notes.txt")});
+         },
+         16'384, true},
+        {"the whole scanned folder's content", everyday,
+         [](const test::ScanTree& t) {
+             for (const auto& entry : fs::directory_iterator(t.root()))
+                 fs::remove_all(entry.path());
+             return paths({t.root()});
+         }},
+        {"every file listed", everyday,
+         [](const test::ScanTree& t) {
+             fs::remove(t.path("docs/b.txt"));
+             return paths({t.path("docs/b.txt")});
+         },
+         1},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        test::ScanTree tree;
+        c.build(tree);
+        ScanOptions options = listingFrom(c.listingFrom);
+        options.skipHidden = c.skipHidden;
+        auto result = scan(tree.root(), options);
+        ASSERT_TRUE(result);
+        const Touched touched = c.change(tree);
+        remeasure(*result, touched);
+        EXPECT_EQ(test::freshScanDifference(*result), "");
+        EXPECT_EQ(listedFromTheTree(*result), "");
+        // Measuring again with nothing changed changes nothing.
+        const auto before = scan(tree.root(), options);
+        remeasure(*result, touched);
+        EXPECT_EQ(test::figureDifference(*result, *before), "");
+    }
+}
+
+// What the tree counted at each touched path before and counts now; a listed file found again
+// unchanged keeps its id, and a folder found again is the same object.
+TEST(TreeRemeasure, WeightsIdsAndFoldersFoundAgain) {
+    test::ScanTree tree;
+    everyday(tree);
+    auto result = scan(tree.root(), listingFrom(16'384));
+    const std::shared_ptr<DirNode> sub = result->node(tree.path("docs/sub"));
+    const std::int64_t docsBefore = result->node(tree.path("docs"))->size();
+    std::int64_t yID = 0;
+    for (const FileItem& f : result->files())
+        if (f.name == "y.jpg") yID = f.id;
+    const std::int64_t gone =
+        test::allocated(tree.path("docs/b.txt")) + test::allocated(tree.path("docs/sub/one.txt"));
+    fs::remove(tree.path("docs/b.txt"));
+    fs::remove(tree.path("docs/sub/one.txt"));
+
+    auto measured = TreeRemeasure::measure(*result, paths({tree.path("docs"), tree.path("other/y.jpg")}));
+    ASSERT_TRUE(measured);
+    const TreeRemeasure::Weight docs = measured->weights().at(tree.path("docs"));
+    EXPECT_EQ(docs.before, docsBefore);
+    EXPECT_EQ(docs.before - docs.after, gone);
+    EXPECT_EQ(docs.filesBefore - docs.filesAfter, 2);
+    EXPECT_EQ(measured->weights().at(tree.path("other/y.jpg")).after,
+              measured->weights().at(tree.path("other/y.jpg")).before);
+    result->refresh(std::move(*measured));
+    EXPECT_EQ(result->node(tree.path("docs/sub")), sub);
+    EXPECT_EQ(sub->parent(), result->node(tree.path("docs")).get());
+    EXPECT_TRUE(std::any_of(result->files().begin(), result->files().end(),
+                            [&](const FileItem& f) { return f.id == yID && f.name == "y.jpg"; }));
+    EXPECT_EQ(test::freshScanDifference(*result), "");
+}
+
+// A measure made for a result that changed since (or for another one) changes nothing.
+TEST(TreeRemeasure, AppliesOnlyToTheResultAsItWasMeasured) {
+    test::ScanTree tree;
+    everyday(tree);
+    auto result = scan(tree.root(), listingFrom(16'384));
+    auto other = scan(tree.root(), listingFrom(16'384));
+    fs::remove_all(tree.path("docs"));
+    auto first = TreeRemeasure::measure(*result, paths({tree.path("docs")}));
+    auto second = TreeRemeasure::measure(*result, paths({tree.path("docs")}));
+    auto forOther = TreeRemeasure::measure(*result, paths({tree.path("docs")}));
+    ASSERT_TRUE(first && second && forOther);
+    EXPECT_TRUE(other->refresh(std::move(*forOther)).detached.empty());
+    EXPECT_TRUE(other->node(tree.path("docs")));
+    EXPECT_EQ(result->refresh(std::move(*first)).detached.size(), 1u);
+    EXPECT_TRUE(result->refresh(std::move(*second)).detached.empty());
+    EXPECT_EQ(test::freshScanDifference(*result), "");
+}
+
+// An entry that goes while the walk is under way is gone, not unreadable.
+TEST(DiskScanner, WhatVanishesDuringTheWalkIsGoneNotUnreadable) {
+    test::ScanTree tree;
+    for (const char* name : {"a", "b", "c", "d", "e"}) {
+        tree.file(std::string(name) + "/inside/x.txt", 5000);
+        tree.file(std::string(name) + "/y.txt", 5000);
+    }
+    bool removed = false;
+    CancelToken token;
+    // The first folder the walk meets takes the others away before it reaches them.
+    auto result = DiskScanner::scanWith(
+        tree.root(), test::withoutVolumes(), 1, token,
+        [&](const ScanProgress& progress) {
+            if (removed || progress.discovered.empty()) return;
+            removed = true;
+            for (const char* name : {"a", "b", "c", "d", "e"})
+                if (progress.discovered[0].name != name) fs::remove_all(tree.path(name));
+        },
+        1);
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(removed);
+    EXPECT_EQ(result->unreadableCount(), 0);
+    EXPECT_EQ(result->root()->children().size(), 1u);
+    EXPECT_EQ(test::figureDifference(*result, *scan(tree.root(), test::withoutVolumes())), "");
+}
+
+// A folder that cannot be read counts until a change takes it; the unprivileged run reads what a
+// user reads.
+TEST(TreeRemeasure, UnreadableEntriesFollowTheDisk) {
+    test::ScanTree tree;
+    everyday(tree);
+    tree.folder("docs/locked");
+    tree.file("docs/locked-too/x", 10);
+    for (const auto& entry : fs::recursive_directory_iterator(tree.root()))
+        if (entry.is_directory() && !entry.is_symlink()) chmod(entry.path().c_str(), 0777);
+    chmod(tree.path("docs/locked").c_str(), 0);
+    chmod(tree.path("docs/locked-too").c_str(), 0);
+    const int code = test::runUnprivileged([&] {
+        auto result = scan(tree.root(), listingFrom(16'384));
+        if (!result || result->unreadableCount() != 2) return 1;
+        if (::rmdir(tree.path("docs/locked").c_str()) != 0) return 2;
+        auto measured = TreeRemeasure::measure(*result, paths({tree.path("docs/locked")}));
+        if (!measured) return 3;
+        result->refresh(std::move(*measured));
+        if (result->unreadableCount() != 1) return 4;
+        return test::freshScanDifference(*result).empty() ? 0 : 5;
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// A generated tree changed at random, step after step: removals whole and in part, moves into a
+// folder of the tree, files that arrive, names of linked files, fresh scans in between. After each
+// step the tree equals a fresh scan.
+class RandomDisk {
+  public:
+    explicit RandomDisk(unsigned seed) : random_(seed) {
+        const char* kinds[] = {".txt", ".mov", ".mp3", ".jpg", ".zip", ".rs", ".pdf", "", ".dmg", ".json"};
+        for (int i = 0; i < 18; ++i) {
+            std::string folder = pick(folders_) + "/d" + std::to_string(i);
+            if (i % 7 == 3) folder = pick(folders_) + "/node_modules";
+            if (i % 9 == 5) folder = pick(folders_) + "/Pack" + std::to_string(i) + ".app";
+            fs::create_directories(tree_.path(folder.substr(1)));
+            folders_.push_back(folder);
+        }
+        for (int i = 0; i < 70; ++i) {
+            const std::string file = pick(folders_) + "/f" + std::to_string(i) + kinds[i % 10];
+            tree_.file(file.substr(1), size());
+            files_.push_back(file);
+        }
+        for (int i = 0; i < 6; ++i) {
+            const std::string name = pick(folders_) + "/link" + std::to_string(i) + ".txt";
+            tree_.hardLink(pick(files_).substr(1), name.substr(1));
+        }
+    }
+
+    const test::ScanTree& tree() const { return tree_; }
+
+    // One random change of the disk, and what it touched.
+    Touched step(std::string& what) {
+        Touched touched;
+        const std::vector<std::string> entries = existing();
+        if (entries.empty()) return touched;
+        switch (random_() % 5) {
+            case 0: {
+                what = "gone whole";
+                for (int n = 1 + int(random_() % 3); n > 0; --n) {
+                    const std::string p = tree_.path(pickFrom(entries).substr(1));
+                    fs::remove_all(p);
+                    touched.paths.push_back(p);
+                }
+                break;
+            }
+            case 1: {
+                what = "gone in part";
+                const std::string folder = tree_.path(pickFrom(entries).substr(1));
+                touched.paths.push_back(folder);
+                if (!fs::is_directory(folder)) break;
+                std::vector<fs::path> inside;
+                for (const auto& entry : fs::recursive_directory_iterator(folder))
+                    inside.push_back(entry.path());
+                for (const fs::path& entry : inside)
+                    if (random_() % 2 == 0 && fs::exists(fs::symlink_status(entry))) fs::remove_all(entry);
+                break;
+            }
+            case 2: {
+                what = "moved into a bin";
+                const std::string from = tree_.path(pickFrom(entries).substr(1));
+                if (from.starts_with(tree_.path("bin"))) break;
+                fs::create_directories(tree_.path("bin"));
+                const std::string to = tree_.path("bin/m" + std::to_string(moved_++));
+                fs::rename(from, to);
+                touched.paths.push_back(from);
+                touched.folders.push_back(tree_.path("bin"));
+                break;
+            }
+            case 3: {
+                what = "files arrived";
+                const std::string folder = pickFrom(entries);
+                if (!fs::is_directory(tree_.path(folder.substr(1)))) break;
+                tree_.file(folder.substr(1) + "/new" + std::to_string(moved_++) + ".mkv", size());
+                touched.folders.push_back(tree_.path(folder.substr(1)));
+                break;
+            }
+            default: {
+                what = "a linked name";
+                for (const std::string& e : entries) {
+                    struct stat st {};
+                    const std::string p = tree_.path(e.substr(1));
+                    if (::lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1) {
+                        fs::remove(p);
+                        touched.paths.push_back(p);
+                        break;
+                    }
+                }
+            }
+        }
+        return touched;
+    }
+
+  private:
+    std::int64_t size() { return std::int64_t(random_() % 6) * 7000 + std::int64_t(random_() % 900); }
+    const std::string& pick(const std::vector<std::string>& from) { return from[random_() % from.size()]; }
+    const std::string& pickFrom(const std::vector<std::string>& from) { return pick(from); }
+    // Everything below the root, as "/relative" paths, in a stable order.
+    std::vector<std::string> existing() const {
+        std::vector<std::string> out;
+        for (const auto& entry : fs::recursive_directory_iterator(tree_.root()))
+            out.push_back(entry.path().string().substr(tree_.root().size()));
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    std::mt19937 random_;
+    test::ScanTree tree_;
+    std::vector<std::string> folders_{""};
+    std::vector<std::string> files_;
+    int moved_ = 0;
+};
+
+TEST(TreeRemeasure, RandomChangesEndEqualToAFreshScan) {
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        RandomDisk disk(seed);
+        ScanOptions options = listingFrom(seed % 2 ? 14'000 : 1);
+        auto result = scan(disk.tree().root(), options);
+        ASSERT_TRUE(result);
+        std::mt19937 rescans(seed);
+        for (int step = 0; step < 12; ++step) {
+            std::string what;
+            const Touched touched = disk.step(what);
+            if (rescans() % 6 == 0) {
+                result = scan(disk.tree().root(), options);
+                what += ", then a fresh scan";
+            }
+            remeasure(*result, touched);
+            ASSERT_EQ(test::freshScanDifference(*result), "")
+                << "seed " << seed << " step " << step << ": " << what;
+            ASSERT_EQ(listedFromTheTree(*result), "") << "seed " << seed << " step " << step;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace nimbrel
