@@ -197,8 +197,9 @@ int runPrune(const Args& args) {
     Stopwatch clock;
     result->remove(paths);
     const double seconds = clock.seconds();
-    std::printf("files=%zu folders=%zu seconds=%.3f measure_seconds=%.3f measure_dropped=%zu peak_rss_mb=%.1f\n",
-                files, paths.size() - files, seconds, measureSeconds, dropped, peakRssMB());
+    std::printf(
+        "files=%zu folders=%zu seconds=%.3f measure_seconds=%.3f measure_dropped=%zu peak_rss_mb=%.1f\n",
+        files, paths.size() - files, seconds, measureSeconds, dropped, peakRssMB());
     return 0;
 }
 
