@@ -219,7 +219,7 @@ Risk judge(const std::string& path, bool isDirectory, bool isBuildOutput, std::o
     if (auto it = libraryExtensions().find(ext); it != libraryExtensions().end())
         return risk(L::danger, it->second,
                     "A whole library or project in one item. Everything in it goes with it");
-    if (vmExtensions().count(ext))
+    if (vmExtensions().count(ext) || layout.holdsVirtualMachine(p))
         return risk(L::danger, "Virtual machine",
                     "A whole virtual computer. Its system, apps and files go with it");
 

@@ -112,11 +112,36 @@ TEST(RiskCatalog, LinuxFoldersReadAsTheirLibraryCounterparts) {
                          {h + "/.local/share/keyrings/login.keyring", false, false, 5, L::locked, "Kept"},
                          {"/media/u/Stick", true, false, none, L::locked, "Kept"},
                      });
-    // The same folders are ordinary on a macOS host.
+    // The hypervisors' folders hold whole machines: each folder and all it holds, images without a
+    // machine's extension too, under either name of the home.
+    const std::vector<RiskCase> machines = {
+        {h + "/VirtualBox VMs", true, false, none, L::danger, "Virtual machine"},
+        {h + "/VirtualBox VMs/Win11/Logs/VBox.log", false, false, 5, L::danger, "Virtual machine"},
+        {h + "/.local/share/libvirt/images", true, false, none, L::danger, "Virtual machine"},
+        {h + "/.local/share/libvirt/images/debian.img", false, false, 5, L::danger, "Virtual machine"},
+        {h + "/.local/share/gnome-boxes/images", true, false, none, L::danger, "Virtual machine"},
+        {h + "/.local/share/gnome-boxes/images/fedora39", false, false, 5, L::danger, "Virtual machine"},
+        {h + "/vmware", true, false, none, L::danger, "Virtual machine"},
+        {h + "/vmware/Win11/Win11.nvram", false, false, 5, L::danger, "Virtual machine"},
+    };
+    expectCases(lin, machines);
+    expectCases(lin, {
+                         {h + "/.local/share/libvirt", true, false, none, L::danger, "App data"},
+                         {h + "/vmware-old", true, false, none, L::normal, ""},
+                     });
+    HostLayout linked = lin;
+    linked.addHomeSpelling("/data/u");
+    for (RiskCase c : machines) {
+        c.path.replace(0, h.size(), "/data/u");
+        expectCases(linked, {c});
+    }
+    // The same folders are ordinary on a macOS host, where a machine is one item with an extension.
     const HostLayout mac = HostLayout::macOS(h);
     expectCases(mac, {
                          {h + "/.cache/pip", true, false, none, L::normal, ""},
                          {h + "/.config/app", true, false, none, L::normal, ""},
+                         {h + "/VirtualBox VMs/Win11/Logs/VBox.log", false, false, 5, L::normal, ""},
+                         {h + "/vmware", true, false, none, L::normal, ""},
                      });
     EXPECT_EQ(RiskCatalog::assess("/usr/lib", true, false, none, lin).why, "Part of Linux, never touched");
     EXPECT_EQ(RiskCatalog::assess("/usr/lib", true, false, none, mac).why, "Part of macOS, never touched");

@@ -138,9 +138,9 @@ TEST(ReviewModelTest, DangerBannerGroupsKindsAndWaitsForTheAcknowledgement) {
     EXPECT_FALSE(ReviewModel({plain, key, vm}, {}, {}).removalEnabled({key.id}));
 }
 
-// A repository queued as a build product is danger, so neither removal starts before the warning
-// is acknowledged. A plain build product is not.
-TEST(ReviewModelTest, RepositoriesNeedTheAcknowledgement) {
+// A repository queued as a build product and a virtual machine's folder or what it holds: danger,
+// so neither removal starts before the warning is acknowledged. A plain build product is not.
+TEST(ReviewModelTest, RepositoriesAndVirtualMachinesNeedTheAcknowledgement) {
     test::TempTree dir;
     dir.folder("projects/node_modules/.git");
     dir.folder("web/node_modules");
@@ -150,6 +150,8 @@ TEST(ReviewModelTest, RepositoriesNeedTheAcknowledgement) {
     const std::pair<CleanItem, const char*> cases[] = {
         {product("projects/node_modules"), "Git repository"},
         {product("web/node_modules"), nullptr},
+        {folder(home() + "/VirtualBox VMs", 5000), "Virtual machine"},
+        {file(home() + "/.local/share/gnome-boxes/images/fedora39", 5000), "Virtual machine"},
     };
     for (const auto& [item, danger] : cases) {
         SCOPED_TRACE(item.id);
