@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "engine/localized.h"
+#include "engine/risk_catalog.h"
 
 namespace nimbrel {
 
@@ -12,9 +13,8 @@ bool exists(const std::string& path) {
     return access(path.c_str(), F_OK) == 0;
 }
 
-}  // namespace
-
-std::optional<std::string> DevArtifactRule::match(const std::string& name, const std::string& path) {
+// The kind the folder's name and markers give it.
+std::optional<std::string> kindByName(const std::string& name, const std::string& path) {
     std::size_t slash = path.rfind('/');
     const std::string parent = slash == std::string::npos ? std::string{} : path.substr(0, slash);
     auto beside = [&](const char* marker) { return exists(parent + "/" + marker); };
@@ -43,6 +43,16 @@ std::optional<std::string> DevArtifactRule::match(const std::string& name, const
     if (name == ".parcel-cache") return label("Parcel cache");
     if (name == ".dart_tool") return label("Dart tool cache");
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> DevArtifactRule::match(const std::string& name, const std::string& path) {
+    std::optional<std::string> kind = kindByName(name, path);
+    // A repository is no build product whatever its name: its unpushed work is not rebuilt. The
+    // probe is the risk catalogue's own, so its answer serves the scan's verdicts too.
+    if (kind && RiskCatalog::isGitRepository(path)) return std::nullopt;
+    return kind;
 }
 
 }  // namespace nimbrel

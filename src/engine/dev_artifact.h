@@ -22,7 +22,8 @@ struct DevArtifact {
 
 // Which folders are rebuildable build output, by name and, for some, a marker file beside or inside.
 struct DevArtifactRule {
-    // The localised kind label of the folder `name` at absolute `path`, or nothing.
+    // The localised kind label of the folder `name` at absolute `path`, or nothing. A git repository
+    // is never build output; its probe is made here (the scan's workers) and kept for the scan.
     static std::optional<std::string> match(const std::string& name, const std::string& path);
 };
 

@@ -116,6 +116,11 @@ bool HostLayout::isInsideTrash(const std::string& normalized) const {
     return root != std::string::npos && root < normalized.size();
 }
 
+bool HostLayout::holdsVirtualMachine(const std::string& p) const {
+    return std::any_of(virtualMachineFolders.begin(), virtualMachineFolders.end(),
+                       [&](const std::string& folder) { return PathRules::isAtOrInside(p, folder); });
+}
+
 std::string HostLayout::asLibraryPath(const std::string& p) const {
     for (const auto& [hostFolder, macFolder] : libraryEquivalents) {
         if (PathRules::isAtOrInside(p, hostFolder)) return macFolder + p.substr(hostFolder.size());
@@ -179,6 +184,10 @@ void addLinuxHomeTables(HostLayout& l, const std::string& h) {
           std::pair{"/.cache", "/Library/Caches"}, std::pair{"/.config", "/Library/Preferences"},
           std::pair{"/.local/share", "/Library/Application Support"}})
         l.libraryEquivalents.emplace_back(under(h, hostFolder), under(h, macFolder));
+    // VirtualBox, libvirt's user session, GNOME Boxes and VMware Workstation.
+    for (const char* s :
+         {"/VirtualBox VMs", "/.local/share/libvirt/images", "/.local/share/gnome-boxes/images", "/vmware"})
+        l.virtualMachineFolders.push_back(under(h, s));
 }
 
 void addHomeTables(HostLayout& l, const std::string& h) {

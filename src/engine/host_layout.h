@@ -54,6 +54,11 @@ struct HostLayout {
     // absolute and normalised. "~/.cache" -> "~/Library/Caches" on Linux; empty on macOS.
     std::vector<std::pair<std::string, std::string>> libraryEquivalents;
 
+    // Folders that hold whole virtual machines, absolute and normalised: where a macOS virtual
+    // machine is one item with an extension, the host's hypervisors keep each in a folder of images
+    // and settings. Empty on macOS.
+    std::vector<std::string> virtualMachineFolders;
+
     // The names the user knows the system and its file manager by ("macOS"/"Finder",
     // "Linux"/"File Manager").
     std::string systemName;
@@ -87,6 +92,9 @@ struct HostLayout {
         const std::string& text, const std::string& home, const std::vector<std::string>& otherHomes = {});
     // Makes the folders of a user-dirs.dirs text main folders, and follows its Downloads folder.
     void addUserFolders(const std::string& userDirsText);
+
+    // True when `normalized` is one of the virtual machine folders or lies inside one.
+    bool holdsVirtualMachine(const std::string& normalized) const;
 
     // The path with a host folder that has a macOS Library counterpart rewritten to that counterpart
     // ("~/.cache/pip" -> "~/Library/Caches/pip"); other paths come back unchanged.

@@ -199,15 +199,27 @@ Risk judge(const std::string& path, bool isDirectory, bool isBuildOutput, std::o
         return Risk{L::locked, localized("Kept"), SafetyGuard::reason(p, layout)};
     if (contentsOnly)
         return risk(L::safe, "Cache", "Everything inside is rebuilt by apps; the folder itself stays");
-    if (isBuildOutput)
+    // A folder that is a repository is one whatever its name: unpushed work is never rebuilt.
+    auto isRepository = [&] {
+        const std::optional<bool> repository =
+            reads == Reads::disk ? RiskCatalog::isGitRepository(p) : knownGitVerdict(p);
+        awaitsProbe = !repository;
+        return repository == true;
+    };
+    auto repositoryRisk = [] {
+        return risk(L::danger, "Git repository", "Any uncommitted or unpushed work in it would be lost");
+    };
+    if (isBuildOutput) {
+        if (isDirectory && isRepository()) return repositoryRisk();
         return risk(L::safe, "Build output", "Rebuilt by your build tools (npm install, xcodebuild, cargo…)");
+    }
     if (isSecret(p, name, ext, isDirectory, size, reads))
         return risk(L::danger, "Keys & passwords",
                     "Passwords, keys or certificates. Losing them can lock you out of accounts and servers");
     if (auto it = libraryExtensions().find(ext); it != libraryExtensions().end())
         return risk(L::danger, it->second,
                     "A whole library or project in one item. Everything in it goes with it");
-    if (vmExtensions().count(ext))
+    if (vmExtensions().count(ext) || layout.holdsVirtualMachine(p))
         return risk(L::danger, "Virtual machine",
                     "A whole virtual computer. Its system, apps and files go with it");
 
@@ -221,13 +233,7 @@ Risk judge(const std::string& path, bool isDirectory, bool isBuildOutput, std::o
         return risk(L::danger, "Container data", "Container images and volumes. Volumes may hold databases");
     if (name == "docker.raw" || name == "docker.qcow2")
         return risk(L::danger, "Docker disk", "All Docker images, containers and volumes");
-    if (isDirectory) {
-        const std::optional<bool> repository =
-            reads == Reads::disk ? RiskCatalog::isGitRepository(p) : knownGitVerdict(p);
-        if (repository == true)
-            return risk(L::danger, "Git repository", "Any uncommitted or unpushed work in it would be lost");
-        awaitsProbe = !repository;
-    }
+    if (isDirectory && isRepository()) return repositoryRisk();
     if (startsWith(p, layout.downloadsFolder + "/") &&
         RiskCatalog::installerExtensions(layout).count(std::string(ext)))
         return risk(L::caution, "Installer",

@@ -37,7 +37,7 @@ struct RiskSummaryRow {
 struct KnownRisk {
     Risk risk;
     // The folder's git probe was not made yet this scan: `risk` is the verdict were it no repository.
-    // RiskCatalog::assess on a worker makes the probe; this form then answers in full.
+    // RiskCatalog::isGitRepository on a worker makes the probe; this form then answers in full.
     bool awaitsProbe = false;
 };
 

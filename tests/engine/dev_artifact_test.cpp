@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/disk_scanner.h"
+#include "engine/risk_catalog.h"
 #include "engine/scan_tree.h"
 
 namespace nimbrel {
@@ -61,6 +63,32 @@ TEST(DevArtifactRule, NamesAndMarkers) {
     // Names that need no marker match wherever they are, even where nothing exists.
     EXPECT_EQ(DevArtifactRule::match(".turbo", "/nowhere/.turbo"),
               std::optional<std::string>("Turborepo cache"));
+}
+
+// A folder named like a product that is a repository is a repository: the scan lists no product for
+// it (so Deep Clean neither shows nor selects it), and its verdict needs no probe from the window.
+TEST(DevArtifactRule, ARepositoryIsNoBuildProduct) {
+    test::ScanTree t;
+    t.file("projects/node_modules/.git/HEAD", 10);
+    t.file("projects/node_modules/left-pad/index.js", 3000);
+    t.file("web/node_modules/a/index.js", 3000);
+    CancelToken token;
+    const auto r = DiskScanner::scan(t.root(), test::withoutVolumes(), 1, token, nullptr);
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->artifacts().size(), 1u);
+    EXPECT_EQ(r->artifacts()[0].path, t.path("web/node_modules"));
+    const std::pair<const char*, const char*> cases[] = {
+        {"projects/node_modules", "Git repository"},
+        {"web/node_modules", "Build output"},
+    };
+    for (const auto& [relative, title] : cases) {
+        const auto node = r->node(t.path(relative));
+        ASSERT_TRUE(node) << relative;
+        const KnownRisk known =
+            RiskCatalog::assessKnown(node->path(), true, node->artifactKind().has_value(), std::nullopt);
+        EXPECT_EQ(known.risk.title, title) << relative;
+        EXPECT_FALSE(known.awaitsProbe) << relative;
+    }
 }
 
 }  // namespace

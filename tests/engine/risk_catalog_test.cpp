@@ -112,11 +112,36 @@ TEST(RiskCatalog, LinuxFoldersReadAsTheirLibraryCounterparts) {
                          {h + "/.local/share/keyrings/login.keyring", false, false, 5, L::locked, "Kept"},
                          {"/media/u/Stick", true, false, none, L::locked, "Kept"},
                      });
-    // The same folders are ordinary on a macOS host.
+    // The hypervisors' folders hold whole machines: each folder and all it holds, images without a
+    // machine's extension too, under either name of the home.
+    const std::vector<RiskCase> machines = {
+        {h + "/VirtualBox VMs", true, false, none, L::danger, "Virtual machine"},
+        {h + "/VirtualBox VMs/Win11/Logs/VBox.log", false, false, 5, L::danger, "Virtual machine"},
+        {h + "/.local/share/libvirt/images", true, false, none, L::danger, "Virtual machine"},
+        {h + "/.local/share/libvirt/images/debian.img", false, false, 5, L::danger, "Virtual machine"},
+        {h + "/.local/share/gnome-boxes/images", true, false, none, L::danger, "Virtual machine"},
+        {h + "/.local/share/gnome-boxes/images/fedora39", false, false, 5, L::danger, "Virtual machine"},
+        {h + "/vmware", true, false, none, L::danger, "Virtual machine"},
+        {h + "/vmware/Win11/Win11.nvram", false, false, 5, L::danger, "Virtual machine"},
+    };
+    expectCases(lin, machines);
+    expectCases(lin, {
+                         {h + "/.local/share/libvirt", true, false, none, L::danger, "App data"},
+                         {h + "/vmware-old", true, false, none, L::normal, ""},
+                     });
+    HostLayout linked = lin;
+    linked.addHomeSpelling("/data/u");
+    for (RiskCase c : machines) {
+        c.path.replace(0, h.size(), "/data/u");
+        expectCases(linked, {c});
+    }
+    // The same folders are ordinary on a macOS host, where a machine is one item with an extension.
     const HostLayout mac = HostLayout::macOS(h);
     expectCases(mac, {
                          {h + "/.cache/pip", true, false, none, L::normal, ""},
                          {h + "/.config/app", true, false, none, L::normal, ""},
+                         {h + "/VirtualBox VMs/Win11/Logs/VBox.log", false, false, 5, L::normal, ""},
+                         {h + "/vmware", true, false, none, L::normal, ""},
                      });
     EXPECT_EQ(RiskCatalog::assess("/usr/lib", true, false, none, lin).why, "Part of Linux, never touched");
     EXPECT_EQ(RiskCatalog::assess("/usr/lib", true, false, none, mac).why, "Part of macOS, never touched");
@@ -162,8 +187,6 @@ TEST(RiskCatalog, GitRepositoryIsProbedForFoldersAndCached) {
     EXPECT_EQ(after.risk.title, "Git repository");
     EXPECT_FALSE(after.awaitsProbe);
     EXPECT_EQ(RiskCatalog::assess(repo, false, false, 5, layout).level, L::normal);
-    // A build product inside is judged as build output first.
-    EXPECT_EQ(RiskCatalog::assess(repo, true, true, std::nullopt, layout).level, L::safe);
 
     EXPECT_EQ(RiskCatalog::assess(later, true, false, std::nullopt, layout).level, L::normal);
     std::filesystem::create_directories(later + "/.git");
@@ -173,6 +196,36 @@ TEST(RiskCatalog, GitRepositoryIsProbedForFoldersAndCached) {
     CancelToken token;
     ASSERT_TRUE(DiskScanner::scan(dir.root(), test::withoutVolumes(), 1, token, nullptr));
     EXPECT_EQ(RiskCatalog::assess(later, true, false, std::nullopt, layout).title, "Git repository");
+}
+
+// A build product that is a repository is a repository: its unpushed work is not rebuilt. Until
+// the probe is made the window sees a build product as build output, waiting on the probe.
+TEST(RiskCatalog, ARepositoryIsOneWhateverItsName) {
+    test::TempTree dir;
+    dir.folder("projects/node_modules/.git");
+    dir.folder("web/node_modules/left-pad");
+    dir.file("app/build/.git", 10);  // a worktree's .git is a file
+    const std::pair<const char*, Risk::Level> cases[] = {
+        {"projects/node_modules", L::danger},
+        {"app/build", L::danger},
+        {"web/node_modules", L::safe},
+    };
+    for (const HostLayout& layout : {HostLayout::macOS("/Users/u"), HostLayout::linux("/home/u")}) {
+        RiskCatalog::forgetGitVerdicts();
+        for (const auto& [folder, level] : cases) {
+            SCOPED_TRACE(std::string(folder) + (layout.isMac() ? " on macOS" : " on Linux"));
+            const std::string path = dir.path(folder);
+            const KnownRisk before = RiskCatalog::assessKnown(path, true, true, std::nullopt, layout);
+            EXPECT_EQ(before.risk.title, "Build output");
+            EXPECT_TRUE(before.awaitsProbe);
+            const Risk onDisk = RiskCatalog::assess(path, true, true, std::nullopt, layout);
+            EXPECT_EQ(onDisk.level, level);
+            EXPECT_EQ(onDisk.title, level == L::danger ? "Git repository" : "Build output");
+            const KnownRisk after = RiskCatalog::assessKnown(path, true, true, std::nullopt, layout);
+            EXPECT_EQ(after.risk, onDisk);
+            EXPECT_FALSE(after.awaitsProbe);
+        }
+    }
 }
 
 TEST(RiskCatalog, GitCacheUnderConcurrentUse) {

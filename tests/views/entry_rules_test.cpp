@@ -130,6 +130,7 @@ TEST(EntryRules, TooltipLines) {
 
     ExplorerEntry found = plain("/p/found", Risk::Level::danger);
     found.isDirectory = true;
+    found.artifactKind = "npm";  // a product the catalogue warns of is never called safe
     EXPECT_TRUE(EntryRules::help(found, C::clean, ExplorerLayout::icons, false, queue)
                     .contains("⚠️ Title: Holds Mail data\nOpens once the scan finishes"));
 

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "engine/host_layout.h"
+#include "support/temp_tree.h"
 #include "views/test_items.h"
 
 namespace nimbrel {
@@ -135,6 +136,32 @@ TEST(ReviewModelTest, DangerBannerGroupsKindsAndWaitsForTheAcknowledgement) {
     // cover a new one.
     EXPECT_TRUE(ReviewModel({plain, key}, {key.id}, {}).removalEnabled({}));
     EXPECT_FALSE(ReviewModel({plain, key, vm}, {}, {}).removalEnabled({key.id}));
+}
+
+// A repository queued as a build product and a virtual machine's folder or what it holds: danger,
+// so neither removal starts before the warning is acknowledged. A plain build product is not.
+TEST(ReviewModelTest, RepositoriesAndVirtualMachinesNeedTheAcknowledgement) {
+    test::TempTree dir;
+    dir.folder("projects/node_modules/.git");
+    dir.folder("web/node_modules");
+    auto product = [&](const char* relative) {
+        return CleanItem::artifact(DevArtifact{dir.path(relative), "Node.js dependencies", 5000, 3});
+    };
+    const std::pair<CleanItem, const char*> cases[] = {
+        {product("projects/node_modules"), "Git repository"},
+        {product("web/node_modules"), nullptr},
+        {folder(home() + "/VirtualBox VMs", 5000), "Virtual machine"},
+        {file(home() + "/.local/share/gnome-boxes/images/fedora39", 5000), "Virtual machine"},
+    };
+    for (const auto& [item, danger] : cases) {
+        SCOPED_TRACE(item.id);
+        const ReviewModel model({item, file(home() + "/a.mov", 10)}, {}, {});
+        ASSERT_EQ(model.dangerKinds().size(), danger ? 1u : 0u);
+        EXPECT_EQ(model.removalEnabled({}), !danger);
+        if (!danger) continue;
+        EXPECT_EQ(model.dangerKinds()[0].title, danger);
+        EXPECT_TRUE(model.removalEnabled(model.dangerIDs()));
+    }
 }
 
 TEST(ReviewModelTest, AWholeLocationOfBackupsIsDanger) {

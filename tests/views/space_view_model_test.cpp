@@ -325,6 +325,31 @@ TEST(SpaceViewModel, VerdictsThatNeedTheDiskNeverHoldTheWindow) {
     ASSERT_TRUE(waitOn(&vm, &SpaceViewModel::changed, [&] { return vm.tileCount() == 1; }));
 }
 
+// A build product waits for its git probe wherever it lies, here in a folder whose own rule comes
+// before the probe's: the window's worker makes the probe, and the product then reads as grime, or
+// as the repository it is.
+TEST(SpaceViewModel, ABuildProductWaitsOnlyUntilItsProbeIsMade) {
+    const std::string base = HostLayout::current().home + "/.local/share/app-with-products";
+    std::filesystem::create_directories(base + "/repo/.git");
+    std::filesystem::create_directories(base + "/plain");
+    RiskCatalog::forgetGitVerdicts();
+    SpaceHarness h;
+    auto result = std::make_shared<ScanResult>();
+    TreeBuild::setRoot(*result, std::make_shared<DirNode>(base, nullptr));
+    TreeBuild::setSize(*result->root(), 1000);
+    TreeBuild::markArtifact(*addFolder(result->root(), "repo", 600), "Node.js dependencies");
+    TreeBuild::markArtifact(*addFolder(result->root(), "plain", 400), "Node.js dependencies");
+    h.state->setResult(result);
+    SpaceViewModel vm(*h.state, h.clock);
+    vm.setFilter(ExplorerFilter::stained);
+    EXPECT_EQ(vm.tileCount(), 0);
+    EXPECT_TRUE(waitOn(&vm, &SpaceViewModel::changed, [&] { return vm.tileCount() == 1; }));
+    EXPECT_EQ(vm.tileId(0), base + "/plain");
+    vm.setFilter(ExplorerFilter::all);
+    EXPECT_EQ(vm.tile(*vm.indexOf(base + "/repo")).entry->risk.title, "Git repository");
+    std::filesystem::remove_all(base);
+}
+
 class SmallFiles : public ::testing::Test {
   protected:
     QTemporaryDir dir;

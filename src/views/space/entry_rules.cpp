@@ -114,7 +114,8 @@ QString EntryRules::help(const ExplorerEntry& entry, ExplorerTile::Condition con
         lines << QStringLiteral("⚠️ ") + qs(entry.risk.title) + QStringLiteral(": ") + qs(entry.risk.why);
     if (isContentsOnly(entry.id))
         lines << tr("Selecting it nimbrelises everything inside; the folder itself stays");
-    if (entry.artifactKind) lines << tr("%1 · safe to nimbrelise").arg(qs(*entry.artifactKind));
+    if (entry.artifactKind && entry.risk.level <= Risk::Level::normal)
+        lines << tr("%1 · safe to nimbrelise").arg(qs(*entry.artifactKind));
     if (condition == ExplorerTile::Condition::bloated) lines << tr("One of the heaviest things here");
     if (hasOpen)
         lines << tr("Click to open");

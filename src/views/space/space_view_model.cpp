@@ -175,8 +175,8 @@ void SpaceViewModel::probe() {
         state_.userPool(), this,
         [paths = std::move(paths), report] {
             for (std::size_t i = 0; i < paths.size(); ++i) {
-                // A folder's verdict makes its git probe, whose answer is kept for the scan.
-                RiskCatalog::assess(paths[i], true, false, std::nullopt);
+                // The git probe is what a known verdict waits on; its answer is kept for the scan.
+                RiskCatalog::isGitRepository(paths[i]);
                 report(i);
             }
             return paths.size();
