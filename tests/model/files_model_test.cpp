@@ -4,10 +4,13 @@
 #include <unistd.h>
 
 #include <QTest>
+#include <filesystem>
 
+#include "engine/disk_scanner.h"
 #include "engine/tree_build.h"
 #include "model/app_state.h"
 #include "support/collect.h"
+#include "support/temp_tree.h"
 #include "support/wait_for.h"
 
 namespace nimbrel {
@@ -165,6 +168,35 @@ TEST(FilesModelLastUse, ForgottenAndTheOpenedOrderGoByTheLaterOfOpenedAndChanged
     // What the rows say ("opened yesterday").
     EXPECT_EQ(FilesModel::lastUse(model.file(1)), daysAgo(1));
     EXPECT_EQ(FilesModel::lastUse(model.file(2)), daysAgo(1));
+}
+
+// One file under two names in two folders of the scan: its bytes count once in the folders' sizes,
+// the totals and the category totals, and the Biggest shelf lists it once.
+TEST(FilesModelHardLinks, TwoNamesOfOneFileCountOnceInTotalsAndShelves) {
+    test::TempTree tree;
+    const std::string movie = tree.file("a/movie.mov", 3'000'000);
+    tree.folder("b");
+    std::filesystem::create_hard_link(movie, tree.path("b/same.mov"));
+    const std::string other = tree.file("b/other.mov", 2'000'000);
+    ScanOptions options;
+    options.mountTops.emplace();
+    CancelToken token;
+    const auto result = DiskScanner::scan(tree.root(), options, 1, token, nullptr);
+    ASSERT_TRUE(result);
+    const int64_t both = test::allocated(movie) + test::allocated(other);
+
+    EXPECT_EQ(result->root()->size(), both);
+    EXPECT_EQ(result->node(tree.path("a"))->size() + result->node(tree.path("b"))->size(), both);
+    EXPECT_EQ(result->totalFiles(), 2);
+    const CategoryTotal videos = result->categoryTotals().at(FileCategory::video);
+    EXPECT_EQ(videos.count, 2);
+    EXPECT_EQ(videos.size, both);
+
+    AppState state(AppStateServices::standard());
+    state.setResult(result);
+    const FileList& biggest = state.files().biggest({});
+    EXPECT_EQ(biggest.rows.size(), 2u);
+    EXPECT_EQ(biggest.totalSize, both);
 }
 
 // A removal prunes the shared result in place; the lists follow without a new scan result.
