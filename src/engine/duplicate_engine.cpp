@@ -533,18 +533,6 @@ class TwinSearch {
 
 }  // namespace
 
-std::optional<std::string> DuplicateEngine::fullHash(const std::string& path,
-                                                     const std::function<bool()>& cancelled,
-                                                     const std::function<void(int64_t)>& onBytes) {
-    auto digest = hashWhole(
-        path.c_str(), [&] { return cancelled && cancelled(); },
-        [&](int64_t n) {
-            if (onBytes) onBytes(n);
-        });
-    if (!digest) return std::nullopt;
-    return hex(*digest);
-}
-
 bool DuplicateEngine::sameContents(const std::string& a, const std::string& b) {
     RegularFile one(a.c_str());
     RegularFile two(b.c_str());

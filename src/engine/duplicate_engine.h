@@ -80,12 +80,6 @@ struct DuplicateEngine {
                                                            const DuplicateProgressFn& progress = {},
                                                            int threads = 0);
 
-    // Lower-case hex SHA-256 of the whole file, read in 1 MiB chunks; nothing when the file cannot be
-    // opened as a regular file, a read fails, or `cancelled` turns true before a chunk.
-    static std::optional<std::string> fullHash(const std::string& path,
-                                               const std::function<bool()>& cancelled,
-                                               const std::function<void(int64_t)>& onBytes = {});
-
     // Whether two regular files hold the same bytes now. Links are not followed; a file that cannot
     // be read, or changes while read, is not the same as anything, and neither is one file under two
     // names.

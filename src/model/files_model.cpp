@@ -123,7 +123,7 @@ void FileIndex::build() {
     for (const FileItem& f : files) {
         c.ids.push_back(f.id);
         c.sizes.push_back(f.size);
-        c.lastUse.push_back(ticks(std::max(f.accessed, f.modified)));
+        c.lastUse.push_back(ticks(FilesModel::lastUse(f)));
         c.modified.push_back(ticks(f.modified));
         c.categories.push_back(static_cast<uint8_t>(static_cast<FileCategory::Value>(f.category)));
         c.packages.push_back(f.isPackage ? 1 : 0);
@@ -385,6 +385,10 @@ const std::vector<FileIndex::Row>* FileIndex::matching(const QString& search) {
 // FilesModel
 
 FilesModel::FilesModel(AppState& state) : QObject(&state), state_(state) {}
+
+std::chrono::system_clock::time_point FilesModel::lastUse(const FileItem& file) {
+    return std::max(file.accessed, file.modified);
+}
 
 void FilesModel::sync() {
     const std::shared_ptr<const ScanResult>& result = state_.result();

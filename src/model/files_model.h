@@ -74,7 +74,7 @@ class FileIndex {
         return FileCategory(static_cast<FileCategory::Value>(columns_->categories[row]));
     }
     bool isPackage(Row row) const { return columns_->packages[row] != 0; }
-    // Clock ticks since the epoch of the later of last access and last change.
+    // FilesModel::lastUse of the file, in clock ticks since the epoch.
     int64_t lastUse(Row row) const { return columns_->lastUse[row]; }
 
   private:
@@ -126,6 +126,10 @@ class FilesModel : public QObject {
     Q_OBJECT
   public:
     static constexpr int64_t kForgottenMinSize = 10'000'000;
+
+    // When a file was last used: the later of when it was last opened and last changed. Forgotten
+    // and the "Last opened" order go by it, and the rows say it.
+    static std::chrono::system_clock::time_point lastUse(const FileItem& file);
 
     struct BiggestQuery {
         FileSort sort = FileSort::size;

@@ -330,29 +330,11 @@ TEST(DuplicateEngine, ReadErrorsJoinNoGroup) {
     // Reading a process's memory at address 0 fails with EIO, on a regular file.
     const std::string failing = "/proc/self/mem";
     CancelToken token;
-    EXPECT_EQ(DuplicateEngine::fullHash(failing, [] { return false; }), std::nullopt);
     std::vector<FileItem> files = {item(failing, 100),
                                    item("/proc/" + std::to_string(::getpid()) + "/mem", 100)};
     auto groups = DuplicateEngine::find(files, token);
     ASSERT_TRUE(groups.has_value());
     EXPECT_TRUE(groups->empty());
-}
-
-TEST(DuplicateEngine, FullHashMatchesKnownDigests) {
-    test::TempTree dir;
-    const std::string big = pattern((4 << 20) + 17, 4);
-    const std::pair<std::string, std::string> cases[] = {
-        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
-        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
-        {big, sha256Hex(big)},
-    };
-    for (const auto& [contents, digest] : cases) {
-        int64_t seen = 0;
-        auto h = DuplicateEngine::fullHash(
-            write(dir.root() + "/f", contents), [] { return false; }, [&](int64_t n) { seen += n; });
-        EXPECT_EQ(h, digest);
-        EXPECT_EQ(seen, static_cast<int64_t>(contents.size()));
-    }
 }
 
 TEST(DuplicateEngine, CancelledInEitherStageReturnsNothing) {

@@ -4,9 +4,13 @@
 #include <unistd.h>
 
 #include <QTest>
+#include <filesystem>
 
+#include "engine/disk_scanner.h"
 #include "engine/tree_build.h"
 #include "model/app_state.h"
+#include "support/collect.h"
+#include "support/temp_tree.h"
 #include "support/wait_for.h"
 
 namespace nimbrel {
@@ -123,6 +127,76 @@ TEST_F(FilesModelTest, ForgottenKeepsBigUntouchedFiles) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(ids(model_.forgotten(c.query)), c.ids);
+}
+
+// Last use is the later of the last opening and the last change: a big file changed long ago but
+// opened yesterday is not forgotten, nor is one opened long ago and changed yesterday.
+TEST(FilesModelLastUse, ForgottenAndTheOpenedOrderGoByTheLaterOfOpenedAndChanged) {
+    AppState state(AppStateServices::standard());
+    auto result = std::make_shared<ScanResult>();
+    const struct {
+        int64_t size;
+        int modifiedDaysAgo;
+        int openedDaysAgo;
+    } files[] = {
+        {50'000'000, 800, 800},  // 1: old on both counts
+        {50'000'000, 700, 1},    // 2: opened yesterday
+        {50'000'000, 1, 750},    // 3: changed yesterday
+        {50'000'000, 365, 365},  // 4: last used at the cutoff, not before it
+        {10'000'000, 600, 600},  // 5: just big enough
+        {9'999'999, 500, 500},   // 6: too small
+    };
+    int64_t id = 0;
+    for (const auto& f : files) {
+        FileItem item;
+        item.id = ++id;
+        item.name = "f" + std::to_string(id);
+        item.path = "/Home/" + item.name;
+        item.size = f.size;
+        item.modified = daysAgo(f.modifiedDaysAgo);
+        item.accessed = daysAgo(f.openedDaysAgo);
+        TreeBuild::listFile(*result, item);
+    }
+    state.setResult(result);
+    FilesModel& model = state.files();
+    const auto ids = [&](const FileList& list) {
+        return collect(list.rows, [&](FileIndex::Row r) { return model.file(r).id; });
+    };
+    EXPECT_EQ(ids(model.forgotten({daysAgo(365), {}, FileSort::size})), (std::vector<int64_t>{1, 5}));
+    EXPECT_EQ(ids(model.biggest({FileSort::opened, {}, false, {}})),
+              (std::vector<int64_t>{1, 5, 6, 4, 2, 3}));
+    // What the rows say ("opened yesterday").
+    EXPECT_EQ(FilesModel::lastUse(model.file(1)), daysAgo(1));
+    EXPECT_EQ(FilesModel::lastUse(model.file(2)), daysAgo(1));
+}
+
+// One file under two names in two folders of the scan: its bytes count once in the folders' sizes,
+// the totals and the category totals, and the Biggest shelf lists it once.
+TEST(FilesModelHardLinks, TwoNamesOfOneFileCountOnceInTotalsAndShelves) {
+    test::TempTree tree;
+    const std::string movie = tree.file("a/movie.mov", 3'000'000);
+    tree.folder("b");
+    std::filesystem::create_hard_link(movie, tree.path("b/same.mov"));
+    const std::string other = tree.file("b/other.mov", 2'000'000);
+    ScanOptions options;
+    options.mountTops.emplace();
+    CancelToken token;
+    const auto result = DiskScanner::scan(tree.root(), options, 1, token, nullptr);
+    ASSERT_TRUE(result);
+    const int64_t both = test::allocated(movie) + test::allocated(other);
+
+    EXPECT_EQ(result->root()->size(), both);
+    EXPECT_EQ(result->node(tree.path("a"))->size() + result->node(tree.path("b"))->size(), both);
+    EXPECT_EQ(result->totalFiles(), 2);
+    const CategoryTotal videos = result->categoryTotals().at(FileCategory::video);
+    EXPECT_EQ(videos.count, 2);
+    EXPECT_EQ(videos.size, both);
+
+    AppState state(AppStateServices::standard());
+    state.setResult(result);
+    const FileList& biggest = state.files().biggest({});
+    EXPECT_EQ(biggest.rows.size(), 2u);
+    EXPECT_EQ(biggest.totalSize, both);
 }
 
 // A removal prunes the shared result in place; the lists follow without a new scan result.

@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
-
 #include "engine/tree_build.h"
-#include "model/clean_queue.h"
 #include "support/collect.h"
 #include "test_items.h"
 #include "views/space/click.h"
@@ -27,37 +24,6 @@ ExplorerEntry entry(std::string id, std::int64_t size, L level = L::normal) {
 
 auto conditions(const std::vector<ExplorerTile>& tiles) {
     return collect(tiles, [](const ExplorerTile& t) { return t.condition; });
-}
-
-TEST(ExplorerModel, HeavyNeedsAGigabyteAndFifteenPercentAndIsAtMostThree) {
-    struct Case {
-        std::int64_t total;
-        std::vector<std::int64_t> sizes;
-        std::vector<C> expected;
-    };
-    const std::vector<Case> cases = {
-        {10'000'000'000, {5'000'000'000, 1'400'000'000, 1'200'000'000}, {C::bloated, C::clean, C::clean}},
-        {8'000'000'000,
-         {2'000'000'000, 2'000'000'000, 1'500'000'000, 1'300'000'000},
-         {C::bloated, C::bloated, C::bloated, C::clean}},
-        {10'000'000'000, {1'500'000'000, 1'499'999'999}, {C::bloated, C::clean}},
-        {6'666'666'666, {1'000'000'000}, {C::bloated}},
-        {6'666'666'667, {1'000'000'000}, {C::clean}},
-        {1'000'000'000, {999'999'999}, {C::clean}},
-        // Equal sizes keep input order among the candidates: the fourth of four equals stays clean.
-        {4'000'000'000,
-         {1'000'000'000, 1'000'000'000, 1'000'000'000, 1'000'000'000},
-         {C::bloated, C::bloated, C::bloated, C::clean}},
-        // Small files are marked against the largest total: nothing is ever heavy.
-        {std::numeric_limits<std::int64_t>::max(), {50'000'000'000}, {C::clean}},
-        {10, {}, {}},
-    };
-    for (const auto& c : cases) {
-        std::vector<ExplorerEntry> entries;
-        for (size_t i = 0; i < c.sizes.size(); ++i)
-            entries.push_back(entry("/f/e" + std::to_string(i), c.sizes[i]));
-        EXPECT_EQ(conditions(ExplorerModel::mark(entries, c.total)), c.expected) << c.total;
-    }
 }
 
 TEST(ExplorerModel, GrimeRules) {
@@ -93,7 +59,7 @@ TEST(ExplorerModel, GrimeRules) {
         {unprobed, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ExplorerModel::isGrime(c.e), c.grime)
+        EXPECT_EQ(ExplorerModel::grime(c.e) == ExplorerModel::Grime::yes, c.grime)
             << c.e.name << " " << static_cast<int>(c.e.risk.level);
 }
 
@@ -137,82 +103,6 @@ TEST(ExplorerModel, EntryEqualityLooksAtIdSizeAndMeasuringOnly) {
     b = a;
     b.measuring = true;
     EXPECT_NE(a, b);
-}
-
-TEST(ExplorerModel, MatchingBySearchAndFilter) {
-    CleanQueue queue;
-    queue.add(testItem("/r/sel", 0, CleanItem::Kind::folder));
-
-    auto dir = entry("/r/sel", 10);
-    dir.isDirectory = true;
-    auto inside = entry("/r/sel/Report.PDF", 10);
-    auto file = entry("/r/notes.txt", 10);
-    auto tile = [](ExplorerEntry e, C c = C::clean) {
-        return ExplorerTile{e, PlaceholderKind::folder, c, 0};
-    };
-    const auto placeholder = ExplorerTile::placeholder(PlaceholderKind::folder, C::clean, 0);
-
-    struct Case {
-        ExplorerTile t;
-        QString search;
-        ExplorerFilter filter;
-        bool matches;
-    };
-    const std::vector<Case> cases = {
-        {placeholder, "", ExplorerFilter::all, false},
-        {tile(file), "", ExplorerFilter::all, true},
-        {tile(inside), "report", ExplorerFilter::all, true},
-        {tile(inside), "report ", ExplorerFilter::all, false},  // used as typed
-        {tile(file), "zzz", ExplorerFilter::all, false},
-        {tile(dir), "", ExplorerFilter::folders, true},
-        {tile(file), "", ExplorerFilter::folders, false},
-        {tile(file), "", ExplorerFilter::files, true},
-        {tile(file, C::stained), "", ExplorerFilter::stained, true},
-        {tile(file, C::bloated), "", ExplorerFilter::stained, false},
-        {tile(file, C::bloated), "", ExplorerFilter::bloated, true},
-        {tile(dir), "", ExplorerFilter::selected, true},
-        {tile(inside), "", ExplorerFilter::selected, false},  // covered, not queued itself
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(ExplorerModel::matches(c.t, c.search, c.filter, queue), c.matches)
-            << c.t.id() << " '" << c.search.toStdString() << "' " << rawValue(c.filter);
-}
-
-auto ids(const std::vector<ExplorerTile>& tiles) {
-    return collect(tiles, [](const ExplorerTile& t) { return t.id(); });
-}
-
-TEST(ExplorerModel, Ordering) {
-    auto folder = entry("/r/tiny", 1);
-    folder.isDirectory = true;
-    auto video = entry("/r/big.mov", 10'000'000'000);
-    video.category = FileCategory::video;
-    auto video2 = entry("/r/bigger.mov", 20'000'000'000);
-    video2.category = FileCategory::video;
-    auto doc = entry("/r/a.pdf", 5);
-    doc.category = FileCategory::document;
-    auto bare = entry("/r/none", 7);
-    const auto tiles = ExplorerModel::mark({video, bare, doc, folder, video2}, 1);
-
-    auto sorted = tiles;
-    ExplorerModel::sortTiles(sorted, ExplorerSort::kind);
-    EXPECT_EQ(ids(sorted),
-              (std::vector<std::string>{"/r/tiny", "/r/a.pdf", "/r/bigger.mov", "/r/big.mov", "/r/none"}));
-
-    sorted = tiles;
-    ExplorerModel::sortTiles(sorted, ExplorerSort::size);
-    EXPECT_EQ(ids(sorted).front(), "/r/bigger.mov");
-
-    std::vector<ExplorerEntry> named;
-    for (const char* n : {"file10", "File2", "file1", "alpha"})
-        named.push_back(entry(std::string("/n/") + n, 1));
-    auto byName = ExplorerModel::mark(named, 1);
-    ExplorerModel::sortTiles(byName, ExplorerSort::name);
-    EXPECT_EQ(ids(byName), (std::vector<std::string>{"/n/alpha", "/n/file1", "/n/File2", "/n/file10"}));
-
-    const auto p = ExplorerTile::placeholder(PlaceholderKind::folder, C::clean, 0);
-    EXPECT_FALSE(ExplorerModel::order(ExplorerSort::size, p, tiles[0]));
-    EXPECT_FALSE(ExplorerModel::order(ExplorerSort::size, tiles[0], p));
 }
 
 TEST(ExplorerModel, CleanItems) {
@@ -297,32 +187,15 @@ TEST(ExplorerModel, WelcomeAndDiscoveringLists) {
             EXPECT_EQ(t.condition, C::clean);
         }
     }
-}
 
-TEST(ExplorerModel, FolderListKeepsEmptyFilesButNotEmptyFoldersAndAppendsSmallFiles) {
-    auto root = std::make_shared<DirNode>("/r", nullptr);
-    auto empty = std::make_shared<DirNode>("empty", root.get());
-    auto big = std::make_shared<DirNode>("big", root.get());
-    TreeBuild::setSize(*big, 3'000'000'000);
-    TreeBuild::addChild(*root, big);
-    TreeBuild::addChild(*root, empty);
-    FileItem zero;
-    zero.path = "/r/zero";
-    zero.name = "zero";
-    FileItem same;
-    same.path = "/r/same";
-    same.name = "same";
-    same.size = 3'000'000'000;
-    TreeBuild::setFiles(*root, {same, zero});
-    TreeBuild::setSize(*root, 6'000'000'000);
-    CleanQueue queue;
-    const auto tiles =
-        ExplorerModel::explorerTiles(root, {ExplorerEntry::smallFile("/r/huge.bin", 9'000'000'000)}, "",
-                                     ExplorerFilter::all, ExplorerSort::size, queue);
-    // Equal sizes: the folder stays before the file; the small file sorts by size but is never heavy.
-    EXPECT_EQ(ids(tiles), (std::vector<std::string>{"/r/huge.bin", "/r/big", "/r/same", "/r/zero"}));
-    EXPECT_EQ(tiles[0].condition, C::clean);
-    EXPECT_EQ(tiles[1].condition, C::bloated);
+    // While the scan runs, an entry still being measured is never heavy, however large it is so far.
+    DiscoveredListBuilder builder;
+    builder.append({"/r/growing", "growing", 6'000'000'000, true, std::nullopt, true});
+    builder.append({"/r/done", "done", 2'000'000'000, true, std::nullopt, false});
+    builder.append({"/r/small", "small", 1'400'000'000, true, std::nullopt, false});
+    const auto tiles = ExplorerModel::discoveringTiles(builder.snapshot(), 10'000'000'000);
+    EXPECT_EQ(conditions({tiles.begin(), tiles.begin() + 3}),
+              (std::vector<C>{C::clean, C::bloated, C::clean}));
 }
 
 TEST(ExplorerModel, HeaviestPagingIntensityBarsAndMessages) {

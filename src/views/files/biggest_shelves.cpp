@@ -68,7 +68,7 @@ BiggestShelves::BiggestShelves(AppState& state, PreviewAction preview, QWidget* 
         std::move(preview), 0,
         [this](const FileItem& f) {
             return QString::fromUtf8(f.category.title()) + QStringLiteral(" · ") +
-                   relativeDate(FileSorting::lastUse(f), ShelfParts::dateOf(state_.clock()));
+                   relativeDate(FilesModel::lastUse(f), ShelfParts::dateOf(state_.clock()));
         },
         new EmptyState(tr("Nothing this heavy"), tr("No files match. Loosen the filters a little.")));
     connect(&state_, &AppState::largestCategoryChanged, this, [this] {

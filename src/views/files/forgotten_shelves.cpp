@@ -39,9 +39,7 @@ ForgottenShelves::ForgottenShelves(AppState& state, PreviewAction preview, QWidg
     followClock();
     addBody(
         std::move(preview), 0.35,
-        [this](const FileItem& f) {
-            return tr("opened %1").arg(relativeDate(FileSorting::lastUse(f), now_));
-        },
+        [this](const FileItem& f) { return tr("opened %1").arg(relativeDate(FilesModel::lastUse(f), now_)); },
         new EmptyState(tr("Nothing forgotten"),
                        tr("Every big file here has been opened or changed recently.")));
     refresh(true);

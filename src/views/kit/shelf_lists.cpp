@@ -17,6 +17,11 @@ QString utf8(const std::string& s) {
     return QString::fromUtf8(s);
 }
 
+// Whether `path` contains `search` ignoring case; the search is used as typed.
+bool pathContains(const std::string& path, const QString& search) {
+    return search.isEmpty() || utf8(path).contains(search, Qt::CaseInsensitive);
+}
+
 }  // namespace
 
 const std::vector<FileSort>& FileSorting::allCases() {
@@ -53,62 +58,8 @@ QString FileSorting::shelfTitle(FileSort sort) {
     return {};
 }
 
-std::chrono::system_clock::time_point FileSorting::lastUse(const FileItem& file) {
-    return std::max(file.accessed, file.modified);
-}
-
 bool FileSorting::nameBefore(const QString& a, const QString& b) {
     return NameOrder::before(a, b);
-}
-
-std::vector<FileItem> FileSorting::sorted(FileSort sort, std::vector<FileItem> files) {
-    switch (sort) {
-        case FileSort::size:
-            std::stable_sort(files.begin(), files.end(),
-                             [](const FileItem& a, const FileItem& b) { return a.size > b.size; });
-            break;
-        case FileSort::name: {
-            // One sort key per file, not one collation per comparison.
-            std::vector<std::pair<QCollatorSortKey, size_t>> keys;
-            keys.reserve(files.size());
-            for (size_t i = 0; i < files.size(); ++i)
-                keys.emplace_back(NameOrder::sortKey(utf8(files[i].name)), i);
-            std::stable_sort(keys.begin(), keys.end(),
-                             [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
-            std::vector<FileItem> out;
-            out.reserve(files.size());
-            for (const auto& k : keys)
-                out.push_back(std::move(files[k.second]));
-            return out;
-        }
-        case FileSort::opened:
-            std::stable_sort(files.begin(), files.end(),
-                             [](const FileItem& a, const FileItem& b) { return lastUse(a) < lastUse(b); });
-            break;
-        case FileSort::modified:
-            std::stable_sort(files.begin(), files.end(),
-                             [](const FileItem& a, const FileItem& b) { return a.modified < b.modified; });
-            break;
-    }
-    return files;
-}
-
-bool pathContains(const std::string& path, const QString& search) {
-    return search.isEmpty() || utf8(path).contains(search, Qt::CaseInsensitive);
-}
-
-std::vector<FileItem> biggestMatches(const std::vector<FileItem>& files, FileSort sort,
-                                     std::optional<FileCategory> category, bool hidePackages,
-                                     const QString& search) {
-    // Filtering before a stable sort gives the same list as sorting first, for far less work.
-    std::vector<FileItem> kept;
-    for (const FileItem& f : files) {
-        if (category && !(f.category == *category)) continue;
-        if (hidePackages && f.isPackage) continue;
-        if (!pathContains(f.path, search)) continue;
-        kept.push_back(f);
-    }
-    return FileSorting::sorted(sort, std::move(kept));
 }
 
 const std::vector<int>& Forgotten::ageLimits() {
@@ -128,19 +79,6 @@ std::chrono::system_clock::time_point Forgotten::cutoff(const QDateTime& now, in
     const QDateTime then = now.addMonths(-months);
     const QDateTime at = then.isValid() ? then : now;
     return std::chrono::system_clock::time_point(std::chrono::milliseconds(at.toMSecsSinceEpoch()));
-}
-
-std::vector<FileItem> Forgotten::matches(const std::vector<FileItem>& files,
-                                         std::chrono::system_clock::time_point cutoff, const QString& search,
-                                         FileSort sort) {
-    std::vector<FileItem> kept;
-    for (const FileItem& f : files) {
-        if (f.size < kMinSize) continue;
-        if (!(FileSorting::lastUse(f) < cutoff)) continue;
-        if (!pathContains(f.path, search)) continue;
-        kept.push_back(f);
-    }
-    return FileSorting::sorted(sort, std::move(kept));
 }
 
 const std::vector<SizeThreshold>& Twins::thresholds() {

@@ -20,9 +20,6 @@ struct FileSorting {
     static const std::vector<FileSort>& allCases();
     static QString title(FileSort sort);
     static QString shelfTitle(FileSort sort);
-    static std::vector<FileItem> sorted(FileSort sort, std::vector<FileItem> files);
-    // When a file was last used: the later of its access and modification.
-    static std::chrono::system_clock::time_point lastUse(const FileItem& file);
     // Case-insensitive, numbers by value ("a2" before "a10").
     static bool nameBefore(const QString& a, const QString& b);
 };
@@ -38,26 +35,13 @@ struct Paging {
     int visible(int total) const { return std::min(shown, total); }
 };
 
-// Whether `path` contains `search` ignoring case; the search is used as typed.
-bool pathContains(const std::string& path, const QString& search);
-
-// The Biggest shelf's list: every file, in the chosen order, of one category or all, packages left
-// out on request, filtered by path.
-std::vector<FileItem> biggestMatches(const std::vector<FileItem>& files, FileSort sort,
-                                     std::optional<FileCategory> category, bool hidePackages,
-                                     const QString& search);
-
-// The Forgotten shelf: files of at least 10 MB whose last use lies strictly before the cutoff.
+// The Forgotten shelf's age picker (FilesModel::forgotten lists the files).
 struct Forgotten {
-    static constexpr int64_t kMinSize = 10'000'000;
     static const std::vector<int>& ageLimits();  // months: 3, 6, 12, 24
     static QString pickerLabel(int months);
     static QString ageText(int months);
     // `months` calendar months before `now`.
     static std::chrono::system_clock::time_point cutoff(const QDateTime& now, int months);
-    static std::vector<FileItem> matches(const std::vector<FileItem>& files,
-                                         std::chrono::system_clock::time_point cutoff, const QString& search,
-                                         FileSort sort);
 };
 
 // The Twins shelf: filtered and ordered sets, the copy that stays and the extra ones.

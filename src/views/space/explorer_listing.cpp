@@ -62,22 +62,16 @@ ExplorerListing::ExplorerListing(std::shared_ptr<DirNode> node, std::vector<Expl
 }
 
 void ExplorerListing::markHeavy() {
-    // Heavy: the three largest entries that are not grime, at least 1 GB and 15% of the folder. The
-    // entries are in size order, so the candidates lead the list and only their risk is needed.
-    // Small files are never heavy.
+    // Small files are never heavy: only the folder's own entries are weighed, largest first.
     for (Row row : heavyRows_)
         heavy_[row] = false;
     heavy_.resize(refs_.size(), false);
     heavyRows_.clear();
-    for (Row row = 0;
-         row < folderEntries_ && heavyRows_.size() < static_cast<size_t>(ExplorerModel::kHeavyCount); ++row) {
-        const std::int64_t s = size(row);
-        if (s < ExplorerModel::kHeavyMinimum ||
-            static_cast<double>(s) < ExplorerModel::kHeavyShare * static_cast<double>(node_->size()))
-            break;
-        if (grime(row) != ExplorerModel::Grime::no) continue;
+    const auto measured = [this](std::size_t row) { return std::optional(size(static_cast<Row>(row))); };
+    const auto grimeOf = [this](std::size_t row) { return grime(static_cast<Row>(row)); };
+    for (std::size_t row : ExplorerModel::heavy(folderEntries_, node_->size(), true, measured, grimeOf)) {
         heavy_[row] = true;
-        heavyRows_.push_back(row);
+        heavyRows_.push_back(static_cast<Row>(row));
     }
 }
 
@@ -144,17 +138,14 @@ ExplorerModel::Grime ExplorerListing::grime(Row row) const {
         verdict = ExplorerModel::grime(small_[r.index]);
     } else {
         const KnownRisk known = knownRisk(row);
-        bool grime = false;
         if (r.source == Source::child) {
             const DirNode& child = *node_->children()[r.index];
-            grime = ExplorerModel::isGrime(known.risk.level, child.artifactKind().has_value(), child.name,
-                                           std::nullopt);
+            verdict = ExplorerModel::grime(known.risk.level, known.awaitsProbe,
+                                           child.artifactKind().has_value(), child.name, std::nullopt);
         } else {
             const FileItem& f = node_->files()[r.index];
-            grime = ExplorerModel::isGrime(known.risk.level, false, f.name, f.category);
+            verdict = ExplorerModel::grime(known.risk.level, known.awaitsProbe, false, f.name, f.category);
         }
-        // A repository is never grime: only a row judged grime for now can change.
-        verdict = !grime ? G::no : known.awaitsProbe ? G::pending : G::yes;
         if (verdict == G::pending) awaitProbe(row, false);
     }
     grime_[row] = static_cast<std::int8_t>(verdict);

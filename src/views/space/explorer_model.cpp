@@ -10,9 +10,7 @@
 #include "engine/path_rules.h"
 #include "model/clean_queue.h"
 #include "util/fmt.h"
-#include "util/name_order.h"
 #include "util/plural.h"
-#include "views/space/explorer_listing.h"
 
 namespace nimbrel {
 
@@ -237,19 +235,46 @@ QString title(ExplorerSort s) {
 // --- marking -------------------------------------------------------------------------------------
 
 ExplorerModel::Grime ExplorerModel::grime(const ExplorerEntry& e) {
-    if (!isGrime(e.risk.level, e.artifactKind.has_value(), e.name, e.category)) return Grime::no;
-    // A repository is never grime: only an entry judged grime for now can wait on its probe.
-    return e.awaitsProbe ? Grime::pending : Grime::yes;
+    return grime(e.risk.level, e.awaitsProbe, e.artifactKind.has_value(), e.name, e.category);
 }
 
-bool ExplorerModel::isGrime(Risk::Level level, bool hasArtifactKind, std::string_view name,
-                            std::optional<FileCategory> category) {
+ExplorerModel::Grime ExplorerModel::grime(Risk::Level level, bool awaitsProbe, bool hasArtifactKind,
+                                          std::string_view name, std::optional<FileCategory> category) {
     using L = Risk::Level;
-    if (level == L::safe) return true;
-    if (level == L::normal && hasArtifactKind) return true;
-    if (level == L::normal && !hasArtifactKind && ExplorerEntry::cacheNames().count(asciiLower(name)))
-        return true;
-    return (level == L::normal || level == L::caution) && category == FileCategory::diskImage;
+    const bool grime =
+        level == L::safe || (level == L::normal && hasArtifactKind) ||
+        (level == L::normal && !hasArtifactKind && ExplorerEntry::cacheNames().count(asciiLower(name))) ||
+        ((level == L::normal || level == L::caution) && category == FileCategory::diskImage);
+    if (!grime) return Grime::no;
+    // A repository is never grime: only an entry judged grime for now can wait on its probe.
+    return awaitsProbe ? Grime::pending : Grime::yes;
+}
+
+std::vector<std::size_t> ExplorerModel::heavy(
+    std::size_t count, std::int64_t total, bool largestFirst,
+    const std::function<std::optional<std::int64_t>(std::size_t)>& measured,
+    const std::function<Grime(std::size_t)>& grime) {
+    // The share is compared in floating point, so that a size of exactly 15% counts.
+    const double least = kHeavyShare * static_cast<double>(total);
+    std::vector<std::pair<std::int64_t, std::size_t>> candidates;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::optional<std::int64_t> size = measured(i);
+        if (!size) continue;
+        if (*size < kHeavyMinimum || static_cast<double>(*size) < least) {
+            if (largestFirst) break;
+            continue;
+        }
+        if (grime(i) != Grime::no) continue;
+        candidates.emplace_back(*size, i);
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    if (candidates.size() > static_cast<std::size_t>(kHeavyCount)) candidates.resize(kHeavyCount);
+    std::vector<std::size_t> positions;
+    positions.reserve(candidates.size());
+    for (const auto& c : candidates)
+        positions.push_back(c.second);
+    return positions;
 }
 
 int ExplorerModel::seed(const std::string& id) {
@@ -259,106 +284,25 @@ int ExplorerModel::seed(const std::string& id) {
 
 std::vector<ExplorerTile> ExplorerModel::mark(const std::vector<ExplorerEntry>& entries, std::int64_t total) {
     std::vector<Grime> grimes(entries.size());
-    std::vector<size_t> candidates;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const ExplorerEntry& e = entries[i];
-        grimes[i] = grime(e);
-        if (grimes[i] == Grime::no && !e.measuring && e.size >= kHeavyMinimum &&
-            static_cast<double>(e.size) >= kHeavyShare * static_cast<double>(total))
-            candidates.push_back(i);
-    }
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [&](size_t a, size_t b) { return entries[a].size > entries[b].size; });
-    if (candidates.size() > kHeavyCount) candidates.resize(kHeavyCount);
-    std::vector<bool> heavy(entries.size());
-    for (size_t i : candidates)
-        heavy[i] = true;
+    for (size_t i = 0; i < entries.size(); ++i)
+        grimes[i] = grime(entries[i]);
+    std::vector<bool> isHeavy(entries.size());
+    const auto measured = [&](std::size_t i) {
+        return entries[i].measuring ? std::nullopt : std::optional(entries[i].size);
+    };
+    for (std::size_t i :
+         heavy(entries.size(), total, false, measured, [&](std::size_t i) { return grimes[i]; }))
+        isHeavy[i] = true;
 
     std::vector<ExplorerTile> tiles;
     tiles.reserve(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
         const auto condition = grimes[i] == Grime::yes ? ExplorerTile::Condition::stained
-                               : heavy[i]              ? ExplorerTile::Condition::bloated
+                               : isHeavy[i]            ? ExplorerTile::Condition::bloated
                                                        : ExplorerTile::Condition::clean;
         tiles.push_back({entries[i], PlaceholderKind::folder, condition, seed(entries[i].id)});
     }
     return tiles;
-}
-
-// --- matching and ordering -----------------------------------------------------------------------
-
-bool ExplorerModel::matches(const ExplorerTile& tile, const QString& search, ExplorerFilter filter,
-                            const CleanQueue& queue) {
-    if (!tile.entry) return false;
-    const ExplorerEntry& e = *tile.entry;
-    if (!search.isEmpty() && !QString::fromUtf8(e.name).contains(search, Qt::CaseInsensitive)) return false;
-    switch (filter) {
-        case ExplorerFilter::all:
-            return true;
-        case ExplorerFilter::folders:
-            return e.isDirectory;
-        case ExplorerFilter::files:
-            return !e.isDirectory;
-        case ExplorerFilter::stained:
-            return tile.condition == ExplorerTile::Condition::stained;
-        case ExplorerFilter::bloated:
-            return tile.condition == ExplorerTile::Condition::bloated;
-        case ExplorerFilter::selected:
-            return queue.contains(e.id);
-    }
-    return false;
-}
-
-int ExplorerModel::compareNames(const std::string& a, const std::string& b) {
-    return NameOrder::compare(QString::fromUtf8(a), QString::fromUtf8(b));
-}
-
-namespace {
-std::string kindKey(const ExplorerEntry& e) {
-    if (e.isDirectory) return {};
-    return e.category ? e.category->title() : std::string("~");
-}
-}  // namespace
-
-bool ExplorerModel::order(ExplorerSort sort, const ExplorerTile& a, const ExplorerTile& b) {
-    if (!a.entry || !b.entry) return false;
-    const ExplorerEntry& x = *a.entry;
-    const ExplorerEntry& y = *b.entry;
-    switch (sort) {
-        case ExplorerSort::size:
-            return x.size > y.size;
-        case ExplorerSort::name:
-            return compareNames(x.name, y.name) < 0;
-        case ExplorerSort::kind: {
-            const std::string kx = kindKey(x), ky = kindKey(y);
-            if (kx != ky) return kx < ky;
-            return x.size > y.size;
-        }
-    }
-    return false;
-}
-
-void ExplorerModel::sortTiles(std::vector<ExplorerTile>& tiles, ExplorerSort sort) {
-    if (sort == ExplorerSort::name) {
-        // One sort key per tile instead of collating both names on every comparison.
-        std::vector<std::pair<QCollatorSortKey, size_t>> keys;
-        keys.reserve(tiles.size());
-        for (size_t i = 0; i < tiles.size(); ++i)
-            keys.emplace_back(
-                NameOrder::sortKey(tiles[i].entry ? QString::fromUtf8(tiles[i].entry->name) : QString()), i);
-        std::stable_sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
-            if (!tiles[a.second].entry || !tiles[b.second].entry) return false;
-            return a.first.compare(b.first) < 0;
-        });
-        std::vector<ExplorerTile> sorted;
-        sorted.reserve(tiles.size());
-        for (const auto& k : keys)
-            sorted.push_back(std::move(tiles[k.second]));
-        tiles = std::move(sorted);
-        return;
-    }
-    std::stable_sort(tiles.begin(), tiles.end(),
-                     [sort](const ExplorerTile& a, const ExplorerTile& b) { return order(sort, a, b); });
 }
 
 // --- tile lists ----------------------------------------------------------------------------------
@@ -388,20 +332,6 @@ std::vector<ExplorerTile> ExplorerModel::discoveringTiles(const DiscoveredList& 
         tiles.push_back(
             ExplorerTile::placeholder(Placeholders::pattern[p % 24], ExplorerTile::Condition::clean, p));
     }
-    return tiles;
-}
-
-std::vector<ExplorerTile> ExplorerModel::explorerTiles(const std::shared_ptr<DirNode>& node,
-                                                       const std::vector<ExplorerEntry>& smallFiles,
-                                                       const QString& search, ExplorerFilter filter,
-                                                       ExplorerSort sort, const CleanQueue& queue) {
-    if (!node) return {};
-    ExplorerListing listing(node, smallFiles);
-    listing.show(search, filter, sort, queue);
-    std::vector<ExplorerTile> tiles;
-    tiles.reserve(listing.shown().size());
-    for (ExplorerListing::Row row : listing.shown())
-        tiles.push_back(listing.tile(row));
     return tiles;
 }
 

@@ -3,6 +3,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -118,7 +119,7 @@ struct TileKey {
     friend bool operator==(const TileKey&, const TileKey&) = default;
 };
 
-// The explorer's pure rules: marking, matching, ordering and the tile lists of each mode.
+// The explorer's pure rules: marking and the tile lists of each mode.
 struct ExplorerModel {
     static constexpr int kPageSize = 120;
     static constexpr std::int64_t kHeavyMinimum = 1'000'000'000;
@@ -131,20 +132,19 @@ struct ExplorerModel {
     // `pending`: grime unless the probe still out finds a repository.
     enum class Grime { no, yes, pending };
     static Grime grime(const ExplorerEntry& entry);
-    static bool isGrime(const ExplorerEntry& entry) { return grime(entry) == Grime::yes; }
-    static bool isGrime(Risk::Level level, bool hasArtifactKind, std::string_view name,
-                        std::optional<FileCategory> category);
+    static Grime grime(Risk::Level level, bool awaitsProbe, bool hasArtifactKind, std::string_view name,
+                       std::optional<FileCategory> category);
+    // The heavy entries of a list of `count`: the three largest that are not grime (nor waiting to
+    // know), at least 1 GB and 15% of `total`; equal sizes keep the list's order. `measured(i)` is
+    // the i-th entry's size, none while it is still being measured; `grime(i)` is asked only of
+    // entries big enough, as it may need the risk. A list `largestFirst` is read only up to its
+    // first entry too small. Their positions, largest first.
+    static std::vector<std::size_t> heavy(
+        std::size_t count, std::int64_t total, bool largestFirst,
+        const std::function<std::optional<std::int64_t>(std::size_t)>& measured,
+        const std::function<Grime(std::size_t)>& grime);
     // |hash(id) mod 997|: fixed for the life of the process.
     static int seed(const std::string& id);
-
-    // Whether a tile stays under the search text (as typed) and the filter.
-    static bool matches(const ExplorerTile& tile, const QString& search, ExplorerFilter filter,
-                        const CleanQueue& queue);
-    // The ordering predicate of a stable sort; false when either tile is a placeholder.
-    static bool order(ExplorerSort sort, const ExplorerTile& a, const ExplorerTile& b);
-    static void sortTiles(std::vector<ExplorerTile>& tiles, ExplorerSort sort);
-    // The name order a file browser uses: case-insensitive, digit runs by value.
-    static int compareNames(const std::string& a, const std::string& b);
 
     // Before any scan: the 24 placeholders of the pattern.
     static std::vector<ExplorerTile> welcomeTiles();
@@ -152,12 +152,6 @@ struct ExplorerModel {
     // tiles and never fewer than 4.
     static std::vector<ExplorerTile> discoveringTiles(const DiscoveredList& discovered,
                                                       std::int64_t bytesScanned);
-    // The explorer list of a folder, small files appended and never heavy, filtered and sorted, as
-    // whole tiles (the Space view keeps an ExplorerListing instead and makes tiles only when shown).
-    static std::vector<ExplorerTile> explorerTiles(const std::shared_ptr<DirNode>& node,
-                                                   const std::vector<ExplorerEntry>& smallFiles,
-                                                   const QString& search, ExplorerFilter filter,
-                                                   ExplorerSort sort, const CleanQueue& queue);
     static std::size_t selectionHash(const CleanQueue& queue);
 
     // The largest entry size of a list (placeholders skipped), at least 1.
