@@ -73,7 +73,7 @@ QuickPreview::QuickPreview(const std::string& path, std::function<void()> close,
     name->setFont(Fonts::font(14, FontWeight::semibold));
     name->setColor([](const QWidget* w) { return Palette::ink().resolve(w); });
     name->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    name->setText(QString::fromUtf8(std::string(PathRules::lastComponent(path))));
+    name->setText(Fmt::pathText(PathRules::lastComponent(path)));
     col->addWidget(name);
     auto* where = new ElidedLabel(this);
     where->setFont(Fonts::font(11.5));

@@ -218,8 +218,8 @@ void ExplorerHeader::refresh() {
             crumbs_ << rootChip;
             for (size_t i = 0; i < vm_.stack().size(); ++i) {
                 layout->addWidget(new CrumbSeparator(crumbRow_));
-                auto* chip = new Chip(QString::fromStdString(vm_.stack()[i]->name), std::nullopt,
-                                      i + 1 == stack.size());
+                auto* chip =
+                    new Chip(Fmt::pathText(vm_.stack()[i]->name), std::nullopt, i + 1 == stack.size());
                 connect(chip, &Chip::clicked, this, [this, i] { vm_.chooseCrumb(i); });
                 layout->addWidget(chip);
                 crumbs_ << chip;
