@@ -198,7 +198,6 @@ QString ExplorerHeader::countText() const {
 void ExplorerHeader::refresh() {
     const auto root = vm_.root();
     const auto current = vm_.currentNode();
-    up_->setEnabled(!vm_.stack().empty());
     std::vector<const DirNode*> stack;
     for (const auto& n : vm_.stack())
         stack.push_back(n.get());
@@ -226,8 +225,15 @@ void ExplorerHeader::refresh() {
             }
         }
         layout->addStretch(1);
+        for (QWidget* crumb : crumbs_)
+            crumb->show();
+        layout->activate();
         crumbRow_->adjustSize();
     }
+    // Disabled while it has the focus (gone up to the top), the button hands it to the next control:
+    // the crumbs first stand where they will be read, so the focus lands on the root's and not on a
+    // crumb that was just taken away.
+    up_->setEnabled(!vm_.stack().empty());
     static_cast<SelectableLine*>(summary_)->setFullText(summaryText());
     summary_->setToolTip(PlainText::toolTip(summaryText()));
     actions_->setPath(current ? current->path() : std::string());
