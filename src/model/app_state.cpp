@@ -473,7 +473,7 @@ void AppState::finishScan(const std::shared_ptr<CancelToken>& token, const std::
     if (!result) {
         if (!token->isCancelled()) {
             setErrorMessage(
-                tr("Couldn't scan %1.").arg(QString::fromUtf8(PathRules::tildeForm(path, services_.home()))));
+                tr("Couldn't scan %1.").arg(Fmt::pathText(PathRules::tildeForm(path, services_.home()))));
             // A target that cannot be scanned is no recent target: offering it again would only fail again.
             removeRecent(path);
             followShownResult();
@@ -538,7 +538,7 @@ QString UnreadableReport::text() const {
 QString UnreadableReport::pathsText(const std::string& home) const {
     QStringList lines;
     for (const std::string& path : paths)
-        lines << QString::fromUtf8(PathRules::tildeForm(path, home));
+        lines << Fmt::pathText(PathRules::tildeForm(path, home));
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -571,11 +571,10 @@ std::string AppState::shownHome() const {
 
 void AppState::revealFailed(const std::string& path) {
     const std::string parent = PathRules::parent(path);
-    setToast(
-        Toast(tr("No file manager could show “%1”. It is in %2")
-                  .arg(QString::fromUtf8(std::string(PathRules::lastComponent(path))),
-                       QString::fromUtf8(PathRules::tildeForm(parent.empty() ? "/" : parent, shownHome()))),
-              QStringLiteral("info.circle.fill")));
+    setToast(Toast(tr("No file manager could show “%1”. It is in %2")
+                       .arg(Fmt::pathText(PathRules::lastComponent(path)),
+                            Fmt::pathText(PathRules::tildeForm(parent.empty() ? "/" : parent, shownHome()))),
+                   QStringLiteral("info.circle.fill")));
 }
 
 void AppState::deselectInside(const std::string& path) {
@@ -626,13 +625,13 @@ void AppState::endRemovalHold() {
 void AppState::tellToggled(const std::string& path, const Selection::Toggled& toggled) {
     using Outcome = Selection::Outcome;
     if (toggled.outcome != Outcome::leftOut && toggled.outcome != Outcome::keptWhole) return;
-    const QString coverName = QString::fromUtf8(toggled.cover->name);
+    const QString coverName = Fmt::pathText(toggled.cover->name);
     if (toggled.outcome == Outcome::keptWhole) {
         setToast(Toast(tr("“%1” is selected as a whole. Deselect it to choose inside it").arg(coverName),
                        QStringLiteral("info.circle.fill")));
         return;
     }
-    const QString name = QString::fromUtf8(std::string(PathRules::lastComponent(path)));
+    const QString name = Fmt::pathText(PathRules::lastComponent(path));
     const QString message =
         toggled.looseKept <= 0
             ? tr("Left out “%1” · the rest of “%2” stays selected").arg(name, coverName)

@@ -120,7 +120,7 @@ QString withheldToastText(const std::vector<Withheld>& withheld) {
     if (withheld.empty()) return {};
     if (withheld.size() == 1) {
         const Withheld& w = withheld.front();
-        const QString name = QString::fromUtf8(w.keptName);
+        const QString name = Fmt::pathText(w.keptName);
         switch (w.why) {
             case Withheld::Why::selected:
                 return w.holder.empty()
@@ -131,7 +131,7 @@ QString withheldToastText(const std::vector<Withheld>& withheld) {
                            : AppState::tr(
                                  "The kept copy of “%1” is in %2, which is selected, so its other "
                                  "copies stay unselected")
-                                 .arg(name, QString::fromUtf8(w.holder));
+                                 .arg(name, Fmt::pathText(w.holder));
             case Withheld::Why::leaving:
                 return AppState::tr(
                            "The kept copy of “%1” is being nimbrelised, so its other copies stay "
@@ -285,7 +285,7 @@ void AppState::selectTwinSetExtras(const std::string& groupID) {
             }
             duplicates().noteChangedCopies(look.changed);
             setToast(Toast(tr("The kept copy of “%1” changed since the search. Search again to compare")
-                               .arg(QString::fromUtf8(look.keptName)),
+                               .arg(Fmt::pathText(look.keptName)),
                            QStringLiteral("exclamationmark.triangle.fill")));
         });
 }

@@ -249,8 +249,7 @@ QString copiedPathsToastText(const std::vector<std::string>& paths, const std::s
         return Plural::choose(int64_t(paths.size()), tr("Copied %1 path"), tr("Copied %1 paths"))
             .arg(QString::number(int64_t(paths.size())));
     // The home folder shown as "~", as the file manager abbreviates it.
-    const std::string shown = PathRules::tildeForm(paths.front(), home);
-    return tr("Copied %1").arg(QString::fromUtf8(shown.data(), qsizetype(shown.size())));
+    return tr("Copied %1").arg(Fmt::pathText(PathRules::tildeForm(paths.front(), home)));
 }
 
 }  // namespace nimbrel

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/host_layout.h"
 
@@ -40,6 +41,13 @@ struct Fmt {
     static QString duration(double seconds);
     // A fraction as a percentage, with one decimal only strictly between 0 and 0.1 ("5.0%", "25%").
     static QString percent(double fraction);
+
+    // The text a file-system name or path is shown as, in every view: its bytes read as UTF-8, with
+    // what would not show as itself written out, so that no two names look alike and no name breaks
+    // its line: a control character as "\n", "\t", "\r" or its code ("\x1B"; "\u0085" past
+    // ASCII), a line or paragraph separator as "\u2028" or "\u2029", a byte that is not UTF-8 as
+    // "\xFF". For showing only: a path is never rebuilt from this text.
+    static QString pathText(std::string_view bytes);
 
     // The name a scan target is shown under: the root volume's name for "/", "Home" for the home
     // folder, else the last component as the file manager shows it. Compared exactly: callers pass

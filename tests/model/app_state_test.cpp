@@ -606,7 +606,8 @@ TEST_F(AppStateTest, WithoutAnAccessProbeTheLastScanTellsWhatItCouldNotRead) {
             EXPECT_FALSE(h.state->toast()) << step.name;
         }
     }
-    EXPECT_EQ(h.state->unreadable().pathsText("/h"), "~/locked0\uFFFD\n~/locked1\uFFFD\n~/locked2\uFFFD");
+    // One line a path; a byte that is not UTF-8 is written out.
+    EXPECT_EQ(h.state->unreadable().pathsText("/h"), "~/locked0\\xFF\n~/locked1\\xFF\n~/locked2\\xFF");
 
     // The next launch starts from what the last scan could not read; a demo launch never shows it,
     // nor does a scan in demo mode.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <set>
+#include <string>
 
 namespace nimbrel {
 
@@ -131,6 +133,41 @@ TEST(Fmt, DisplayName) {
     EXPECT_EQ(Fmt::displayName("/home/u/Projects/app.tar.gz", lin).toStdString(), "app.tar.gz");
     EXPECT_EQ(Fmt::displayName("/Volumes/Backup", mac).toStdString(), "Backup");
     EXPECT_EQ(Fmt::displayName(HostLayout::current().home).toStdString(), "Home");
+}
+
+// A name shows on one line, with what would not show written out, so two names never look alike.
+TEST(Fmt, PathTextWritesOutWhatWouldNotShow) {
+    const std::pair<std::string, const char*> cases[] = {
+        {"new\nline.txt", "new\\nline.txt"},
+        {"new\rline.txt", "new\\rline.txt"},
+        {"new\tline.txt", "new\\tline.txt"},
+        {"new\x1bline", "new\\x1Bline"},
+        {"new\x7fline", "new\\x7Fline"},
+        {"new\xc2\x85line", "new\\u0085line"},              // next line
+        {"new\xe2\x80\xa8line", "new\\u2028line"},          // line separator
+        {"new\xffline", "new\\xFFline"},                    // not UTF-8
+        {"new\xc2line", "new\\xC2line"},                    // cut short
+        {"new\xc0\xafline", "new\\xC0\\xAFline"},           // an overlong "/"
+        {"new\xed\xa0\x80line", "new\\xED\\xA0\\x80line"},  // a surrogate
+        {"new line.txt", "new line.txt"},
+        {"caf\xc3\xa9 \xf0\x9f\x93\x81.txt", "caf\u00e9 \U0001F4C1.txt"},
+        {"~/a b/\xef\xbb\xbf"
+         "bom",
+         "~/a b/\ufeffbom"},  // a byte-order mark stays
+    };
+    std::set<QString> shown;
+    for (const auto& [bytes, text] : cases) {
+        const QString s = Fmt::pathText(bytes);
+        EXPECT_EQ(s, QString::fromUtf8(text)) << bytes;
+        for (const QChar c : s)
+            EXPECT_TRUE(c.isPrint() || c.isSurrogate() || c == QChar(0xFEFF))
+                << bytes << " " << int(c.unicode());
+        shown.insert(s);
+    }
+    EXPECT_EQ(shown.size(), std::size(cases));  // no two alike
+    // The last component of a path, the same way.
+    EXPECT_EQ(Fmt::displayName("/home/u/dir\nsub", HostLayout::linux("/home/u")),
+              QStringLiteral("dir\\nsub"));
 }
 
 }  // namespace nimbrel

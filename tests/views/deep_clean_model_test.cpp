@@ -340,35 +340,49 @@ TEST(DeepCleanModelTest, ProductRows) {
 }
 
 TEST(DeepCleanModelTest, WhatShowsBeforeAndAfterTheFirstMeasurement) {
+    using Empty = DeepCleanModel::Empty;
     const struct {
-        bool hasMeasured, isMeasuring, hasResult;
+        bool hasMeasured, isMeasuring, hasResult, hasRows;
         const char* search;
         QString figure;
-        bool measuringRow, hint, products, emptyState;
+        bool measuringRow, hint, products;
+        Empty empty;
     } cases[] = {
-        // Not measured yet: "…", and never "Nothing matches".
-        {false, true, false, "", QStringLiteral("\u2026"), true, true, false, false},
-        {false, false, true, "zzz", QStringLiteral("\u2026"), false, false, false, false},
+        // Not measured yet: "…", and never an empty state.
+        {false, true, false, true, "", QStringLiteral("\u2026"), true, true, false, Empty::none},
+        {false, false, true, true, "zzz", QStringLiteral("\u2026"), false, false, false, Empty::none},
         // Measured, no result, nothing matches: the hint and the empty state together.
-        {true, false, false, "zzz", QStringLiteral("Zero KB"), false, true, false, true},
+        {true, false, false, true, "zzz", QStringLiteral("Zero KB"), false, true, false,
+         Empty::nothingMatches},
         // Measuring again: no measuring row.
-        {true, true, true, "", QStringLiteral("2 MB"), false, false, true, false},
-        {true, false, true, "zzz", QStringLiteral("2 MB"), false, false, false, true},
+        {true, true, true, true, "", QStringLiteral("2 MB"), false, false, true, Empty::none},
+        {true, false, true, true, "zzz", QStringLiteral("2 MB"), false, false, false, Empty::nothingMatches},
+        // Nothing left to list (a removal took the last row): no filter or search to blame.
+        {true, false, false, false, "", QStringLiteral("Zero KB"), false, true, false, Empty::nothingToClean},
+        {true, false, true, false, "zzz", QStringLiteral("Zero KB"), false, false, false,
+         Empty::nothingToClean},
     };
     for (const auto& c : cases) {
         DeepCleanModel::Inputs in;
         in.hasMeasured = c.hasMeasured;
         in.isMeasuring = c.isMeasuring;
-        if (c.hasResult) in.artifacts = std::vector<DevArtifact>{product("/p/a/node_modules", 2'000'000)};
+        if (c.hasRows) {
+            in.visibleLocations = {location("logs", "Logs", JunkLocation::Risk::caution)};
+            in.measurements = {{"logs", usage(1000)}};
+        }
+        if (c.hasResult)
+            in.artifacts = c.hasRows ? std::vector<DevArtifact>{product("/p/a/node_modules", 2'000'000)}
+                                     : std::vector<DevArtifact>{};
         DeepCleanModel model;
         model.search = QString::fromUtf8(c.search);
         const auto lists = model.derive(in);
-        SCOPED_TRACE(testing::Message() << c.hasMeasured << c.isMeasuring << c.hasResult << c.search);
+        SCOPED_TRACE(testing::Message()
+                     << c.hasMeasured << c.isMeasuring << c.hasResult << c.hasRows << c.search);
         EXPECT_EQ(DeepCleanModel::figure(in, lists), c.figure);
         EXPECT_EQ(DeepCleanModel::showsMeasuringRow(in), c.measuringRow);
         EXPECT_EQ(DeepCleanModel::showsScanHint(in), c.hint);
         EXPECT_EQ(DeepCleanModel::showsProducts(in, lists), c.products);
-        EXPECT_EQ(DeepCleanModel::showsEmptyState(in, lists), c.emptyState);
+        EXPECT_EQ(DeepCleanModel::emptyState(in, lists), c.empty);
     }
 }
 

@@ -91,6 +91,10 @@ TEST(FailureGroupsTest, RowTextsAreTheMessageForOtherAndTheFolderElse) {
     EXPECT_EQ(FailureGroups::rowDetail(locked),
               "~/P/old: Permission denied (your folder ~/P does not allow changes; " + lookalike + ")");
     EXPECT_TRUE(FailureGroups::rowHelp(locked).startsWith(QStringLiteral("~/P/old\n~/P/old: ")));
+    // A name holding a newline keeps to its line, written out.
+    const DeletionFailure newline = failure(h + "/Docs/new\nline", R::inUse);
+    EXPECT_EQ(FailureGroups::rowName(newline), QStringLiteral("new\\nline"));
+    EXPECT_EQ(FailureGroups::rowHelp(newline), QStringLiteral("~/Docs/new\\nline"));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <fstream>
 #include <map>
 
 #include "engine/tree_build.h"
@@ -463,6 +464,12 @@ TEST(QuickPreviewTest, PicturesAreScaledTextIsReadAndEverythingElseShowsTheIcon)
     EXPECT_EQ(blob.size, 4);
     EXPECT_EQ(PreviewContent::load(fifo, fit).size, -1);  // never opened: it would block
     EXPECT_EQ(PreviewContent::load(dir.filePath(QStringLiteral("gone")).toStdString(), fit).size, -1);
+    // A name that is not UTF-8 is read by its bytes, not by the name its text stands for.
+    const std::string odd = dir.path().toStdString() + "/notes\xff.txt";
+    const std::string lookalike = dir.path().toStdString() + "/notes\xef\xbf\xbd.txt";
+    std::ofstream(odd) << "mine";
+    std::ofstream(lookalike) << "another's";
+    EXPECT_EQ(PreviewContent::load(odd, fit).text, QStringLiteral("mine"));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "theme/chip.h"
 #include "theme/nimbrel_button.h"
 #include "theme/rolling_text.h"
+#include "views/kit/elided_label.h"
 #include "views/kit/selection_bar.h"
 #include "views/test_items.h"
 
@@ -48,6 +49,23 @@ TEST_F(ItemRowTest, ClicksSelectAndADoubleClickLeavesTheSelectionAsItWas) {
     EXPECT_EQ(state_->queue().items(), std::vector<CleanItem>{folder});
     folderRow.click();
     EXPECT_EQ(state_->queue().items(), (std::vector<CleanItem>{inside, other}));
+}
+
+// Two names apart only by a control character show apart, each on its one line: the name, what the
+// tick box reads out and the first line of the help.
+TEST_F(ItemRowTest, NamesApartOnlyByAControlCharacterShowApart) {
+    for (const auto& [name, shown] :
+         {std::pair{"new\nline.txt", "new\\nline.txt"}, {"new\rline.txt", "new\\rline.txt"}}) {
+        const CleanItem item = testItem(root + "/" + name, 100);
+        ItemRow row(*state_, item, {});
+        QStringList texts;
+        for (const ElidedLabel* label : row.findChildren<ElidedLabel*>())
+            texts << label->text();
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(shown))) << texts.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(row.check()->accessibleName(), QString::fromUtf8(shown));
+        EXPECT_EQ(ItemRowRules::helpText(state_->queue(), item, false).section(QLatin1Char('\n'), 0, 0),
+                  QString::fromStdString(root + "/") + QString::fromUtf8(shown));
+    }
 }
 
 // The buttons fade in with the fill; a click where they would be, before they show, is a row click.

@@ -290,5 +290,79 @@ TEST_F(MainWindowTest, TabGoesRoundEachAreaInReadingOrder) {
     state_->setIsReviewing(false);
 }
 
+// The arrow keys keep to a list: past its last row Down stays there (it once went on to the bar
+// below, where Space cleared the selection), Up stays on the first; Tab is the way out. The up
+// button disabled under the focus at the top hands it on to the next control.
+TEST_F(MainWindowTest, ArrowsKeepToAListAndTheUpButtonHandsItsFocusOn) {
+    InstantAnimations instant;
+    state_->setResult(Demo::scanResult(0));
+    NimbrelCommands commands(*state_, {});
+    MainWindow window(*state_, commands);
+    window.resize(1240, 700);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const auto focused = [] { return QApplication::focusWidget(); };
+    const auto press = [&](int key, int times = 1) {
+        for (int i = 0; i < times; ++i) {
+            QTest::keyClick(focused(), Qt::Key(key));
+            settle();
+        }
+    };
+
+    const FileItem heaviest = state_->result()->files().front();
+    state_->queue().add(ExplorerEntry::fromFile(heaviest).cleanItem());
+    state_->setSection(SidebarItem::largest);
+    settle();
+    auto* bar = qobject_cast<SelectionBar*>(window.rootView()->selectionBar());
+    LazyRows* rows = window.findChild<BiggestShelves*>()->shelfCard()->rows();
+    auto* first = qobject_cast<ItemRow*>(rows->rowWidget(0));
+    ASSERT_TRUE(bar && first);
+    first->check()->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Up);
+    EXPECT_EQ(focused(), first->check());
+    press(Qt::Key_Down);
+    EXPECT_EQ(focused(), qobject_cast<ItemRow*>(rows->rowWidget(1))->check());
+    press(Qt::Key_Down, rows->count() + 2);
+    auto* last = qobject_cast<ItemRow*>(rows->rowWidget(rows->count() - 1));
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(focused(), last->check());
+    press(Qt::Key_Space);
+    EXPECT_TRUE(state_->queue().contains(heaviest.path));
+    EXPECT_TRUE(state_->queue().contains(last->item().id));
+    press(Qt::Key_Tab);
+    EXPECT_FALSE(rows->isAncestorOf(focused()));
+
+    // The review's list the same way.
+    state_->nimbrelise();
+    settle();
+    auto* host = qobject_cast<ModalHost*>(window.rootView()->modalHost());
+    auto* sheet = host ? qobject_cast<ReviewSheet*>(host->card()) : nullptr;
+    ASSERT_NE(sheet, nullptr);
+    const std::vector<QWidget*> inList = FocusOrder::stops(sheet->list());
+    ASSERT_GE(inList.size(), 2u);
+    inList.back()->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Down);
+    press(Qt::Key_Right);
+    EXPECT_EQ(focused(), inList.back());
+    inList.front()->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Up);
+    EXPECT_EQ(focused(), inList.front());
+    state_->setIsReviewing(false);
+    settle();
+
+    state_->setSection(SidebarItem::overview);
+    state_->setFolderFocus(std::string(Demo::home) + "/Movies/Drone Footage");
+    settle();
+    ExplorerHeader* header = window.findChild<SpaceView*>()->explorerHeader();
+    IconButton* up = header->upButton();
+    up->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Space, 2);
+    EXPECT_TRUE(window.findChild<SpaceView*>()->model().stack().empty());
+    EXPECT_FALSE(up->isEnabled());
+    ASSERT_FALSE(header->crumbs().empty());
+    EXPECT_EQ(focused(), header->crumbs().front());
+}
+
 }  // namespace
 }  // namespace nimbrel

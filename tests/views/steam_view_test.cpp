@@ -127,6 +127,21 @@ TEST_F(SteamViewTest, ChipsSearchAndShowEverything) {
     EXPECT_EQ(view.lists().shownLocations.size(), 8u);
 }
 
+TEST_F(SteamViewTest, TheLastRowGoneLeavesNothingToCleanNotNothingMatches) {
+    loadDemo(false);
+    SteamView view(*state_);
+    EXPECT_TRUE(view.nothingToCleanState()->isHidden());
+    // Removals empty every location; no filter or search is set.
+    for (const JunkLocation& location : state_->cleanup().locations()) {
+        const std::string name = location.extensions.empty() ? "x" : "x." + *location.extensions.begin();
+        state_->cleanup().subtract({{location.paths.front() + "/" + name, 1LL << 50}});
+    }
+    EXPECT_TRUE(view.lists().shownLocations.empty());
+    EXPECT_TRUE(view.emptyState()->isHidden());
+    ASSERT_FALSE(view.nothingToCleanState()->isHidden());
+    EXPECT_EQ(view.nothingToCleanState()->title(), QStringLiteral("Nothing to nimbrelise"));
+}
+
 TEST_F(SteamViewTest, SortPicker) {
     loadDemo(true);
     SteamView view(*state_);

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "deep_clean_shots.h"
 #include "effect_shots.h"
@@ -175,18 +176,46 @@ void shootScanning(const QSize& size, const QString& suffix) {
 
 }  // namespace
 
+namespace {
+
+constexpr const char* kUsage =
+    "usage: nimbrel-shot OUTDIR [motion]\n"
+    "Writes PNGs of the main window on the sample data into OUTDIR (made when missing).\n"
+    "  motion      only the frames caught part of the way through a transition\n"
+    "  -h, --help  shows this and writes nothing\n";
+
+// What the command line asks for. An option where the folder goes is not taken for the folder
+// ("--help" would otherwise become a folder of that name); a line not understood asks for nothing.
+struct CommandLine {
+    std::optional<QString> outDir;
+    bool motion = false;
+    bool help = false;
+
+    static CommandLine read(const QStringList& args) {
+        CommandLine line;
+        line.help = args.contains(QStringLiteral("-h")) || args.contains(QStringLiteral("--help"));
+        line.motion = args.size() == 3 && args[2] == QStringLiteral("motion");
+        if (!line.help && (args.size() == 2 || line.motion) && !args[1].startsWith(QLatin1Char('-')))
+            line.outDir = args[1];
+        return line;
+    }
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const CommandLine line = CommandLine::read(QApplication::arguments());
+    if (!line.outDir) {
+        std::fputs(kUsage, line.help ? stdout : stderr);
+        return line.help ? 0 : 2;
+    }
     // The sample data, whatever the command line says.
     Demo::setOnForTesting(true);
     QApplication::setOrganizationName(QStringLiteral("NimbrelShot"));
     QApplication::setApplicationName(QStringLiteral("NimbrelShot"));
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: nimbrel-shot OUTDIR [motion]\n");
-        return 2;
-    }
-    outDir = QString::fromLocal8Bit(argv[1]);
+    outDir = *line.outDir;
     QDir().mkpath(outDir);
 
     // Nothing the screenshots do may touch the user's own settings.
@@ -200,7 +229,7 @@ int main(int argc, char** argv) {
     ReduceMotion::setOverride(true);
 
     // "nimbrel-shot OUTDIR motion": only the frames caught part of the way through a transition.
-    if (argc > 2 && QByteArray(argv[2]) == "motion") return shootMotion(outDir) == 0 ? 0 : 1;
+    if (line.motion) return shootMotion(outDir) == 0 ? 0 : 1;
     const QSize sizes[] = {{MainWindow::kDefaultWidth, MainWindow::kDefaultHeight},
                            {MainWindow::kMinWidth, MainWindow::kMinHeight},
                            {1440, 900}};

@@ -228,7 +228,7 @@ QString DeepCleanModel::locationSubtitle(const MeasuredLocation& measured, const
     const JunkLocation& location = measured.location;
     const auto folders = qlonglong(measured.folders);
     const QString place = location.paths.size() == 1
-                              ? fromUtf8(PathRules::tildeForm(location.paths.front(), home))
+                              ? Fmt::pathText(PathRules::tildeForm(location.paths.front(), home))
                               : Plural::choose(folders, tr("%1 folder"), tr("%1 folders")).arg(folders);
     return fromUtf8(location.blurb()) + QStringLiteral(" \u00B7 ") + place;
 }
@@ -237,7 +237,7 @@ QString DeepCleanModel::productSubtitle(const DevArtifact& product, const std::s
     return Plural::choose(product.fileCount, tr("%1 \u00B7 %2 file \u00B7 %3"),
                           tr("%1 \u00B7 %2 files \u00B7 %3"))
         .arg(fromUtf8(product.kind), Fmt::count(product.fileCount),
-             fromUtf8(PathRules::tildeForm(PathRules::parent(product.path), home)));
+             Fmt::pathText(PathRules::tildeForm(PathRules::parent(product.path), home)));
 }
 
 std::vector<LocationRow> DeepCleanModel::locationRows(const Inputs& inputs, const Lists& lists) const {

@@ -122,8 +122,15 @@ class DeepCleanModel {
     static bool showsProducts(const Inputs& inputs, const Lists& lists) {
         return inputs.artifacts.has_value() && !lists.shownProducts.empty();
     }
-    static bool showsEmptyState(const Inputs& inputs, const Lists& lists) {
-        return inputs.hasMeasured && lists.shownLocations.empty() && lists.shownProducts.empty();
+    // What shows when neither list has a row, once measured: "Nothing matches" while the filter or
+    // the search hides something, else the screen's own state (there is nothing to clean, as after a
+    // removal that took the last row), which offers no filter to undo.
+    enum class Empty { none, nothingMatches, nothingToClean };
+    static Empty emptyState(const Inputs& inputs, const Lists& lists) {
+        if (!inputs.hasMeasured || !lists.shownLocations.empty() || !lists.shownProducts.empty())
+            return Empty::none;
+        return lists.measured.empty() && lists.products.empty() ? Empty::nothingToClean
+                                                                : Empty::nothingMatches;
     }
 
     // The shelves' details: the total of the readable shown locations, of every shown product.

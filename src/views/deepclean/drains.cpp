@@ -64,9 +64,8 @@ QString Drains::emptyTrashMessage(const std::optional<TrashUsage>& trash,
     for (const std::string& mountPoint : trash->volumes) {
         const auto listed = std::find_if(volumes.begin(), volumes.end(),
                                          [&](const VolumeInfo& v) { return v.url == mountPoint; });
-        const QString name = listed != volumes.end() && !listed->name.empty()
-                                 ? QString::fromStdString(listed->name)
-                                 : Fmt::displayName(mountPoint);
+        const QString name = listed != volumes.end() && !listed->name.empty() ? Fmt::pathText(listed->name)
+                                                                              : Fmt::displayName(mountPoint);
         names << tr("“%1”").arg(name);
     }
     return tr("Everything in the Trash, %1 (%2 of it on %3), is deleted for good, including everything "

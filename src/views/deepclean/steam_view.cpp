@@ -193,6 +193,9 @@ QWidget* SteamView::buildContent() {
     empty_ =
         new EmptyState(tr("Nothing matches"), tr("Try another filter or search."), {showEverything}, content);
     column_->addWidget(empty_);
+    clean_ = new EmptyState(tr("Nothing to nimbrelise"),
+                            tr("No caches, leftovers or build junk take up space right now."), {}, content);
+    column_->addWidget(clean_);
 
     drains_ = new DrainsSection(state_, content);
     column_->addWidget(drains_);
@@ -431,7 +434,9 @@ void SteamView::refresh() {
     if (productsShelf_ && !keptProducts) column_->insertWidget(at, productsShelf_);
 
     hint_->setVisible(DeepCleanModel::showsScanHint(inputs));
-    empty_->setVisible(DeepCleanModel::showsEmptyState(inputs, lists_));
+    const DeepCleanModel::Empty empty = DeepCleanModel::emptyState(inputs, lists_);
+    empty_->setVisible(empty == DeepCleanModel::Empty::nothingMatches);
+    clean_->setVisible(empty == DeepCleanModel::Empty::nothingToClean);
 }
 
 int SteamView::rowWidth() const {

@@ -58,7 +58,8 @@ class SteamView : public QWidget {
     QWidget* locationsShelf() const { return locationsShelf_; }
     QWidget* productsShelf() const { return productsShelf_; }
     WrappingText* scanHint() const { return hint_; }
-    EmptyState* emptyState() const { return empty_; }
+    EmptyState* emptyState() const { return empty_; }  // "Nothing matches"
+    EmptyState* nothingToCleanState() const { return clean_; }
     DrainsSection* drains() const { return drains_; }
     FadingScroll* scroll() const { return scroll_; }
 
@@ -111,6 +112,7 @@ class SteamView : public QWidget {
     QWidget* productsShelf_ = nullptr;
     WrappingText* hint_ = nullptr;
     EmptyState* empty_ = nullptr;
+    EmptyState* clean_ = nullptr;
     DrainsSection* drains_ = nullptr;
     std::vector<int> locationHeights_;  // where each location row comes to rest
     // The rows the shelf's cells are built from; shared with its factory, updated on a toggle.

@@ -8,6 +8,7 @@
 
 #include "engine/host_layout.h"
 #include "engine/path_rules.h"
+#include "util/fmt.h"
 #include "util/plural.h"
 #include "views/kit/files_text.h"
 #include "views/kit/first_where.h"
@@ -50,7 +51,7 @@ std::optional<qsizetype> smallestCut(qsizetype most, const std::function<bool(qs
 // start, after a blank or an opening bracket) and at a component boundary.
 QString tildeText(const std::string& text) {
     const std::string& home = HostLayout::judging().home;
-    if (home.empty() || home == "/") return QString::fromUtf8(text);
+    if (home.empty() || home == "/") return Fmt::pathText(text);
     std::string out;
     size_t from = 0;
     for (size_t at = text.find(home); at != std::string::npos; at = text.find(home, at + 1)) {
@@ -63,7 +64,7 @@ QString tildeText(const std::string& text) {
         from = end;
     }
     out.append(text, from, std::string::npos);
-    return QString::fromUtf8(out);
+    return Fmt::pathText(out);
 }
 
 }  // namespace
@@ -112,7 +113,7 @@ bool FailureGroups::offersFullDiskAccess(const std::vector<DeletionFailure>& fai
 }
 
 QString FailureGroups::rowName(const DeletionFailure& failure) {
-    return QString::fromUtf8(std::string(PathRules::lastComponent(failure.path)));
+    return Fmt::pathText(PathRules::lastComponent(failure.path));
 }
 
 QString FailureGroups::rowDetail(const DeletionFailure& failure) {

@@ -9,6 +9,7 @@
 
 #include "theme/animated_value.h"
 #include "views/kit/first_where.h"
+#include "views/kit/list_keys.h"
 #include "views/kit/scroll_watch.h"
 #include "views/kit/turn_budget.h"
 
@@ -27,6 +28,7 @@ void drop(QWidget* w) {
 
 ReviewList::ReviewList(Factory factory, QWidget* parent) : QWidget(parent), factory_(std::move(factory)) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    ListKeys::keepArrowsIn(this);
 }
 
 ReviewList::~ReviewList() = default;

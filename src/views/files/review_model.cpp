@@ -582,7 +582,7 @@ std::vector<ReviewModel::Kind> ReviewModel::dangerKinds() const {
 
 std::pair<QString, QString> ReviewModel::kindLine(const Kind& kind) {
     if (kind.items.size() == 1)
-        return {utf8(kind.items.front().name),
+        return {Fmt::pathText(kind.items.front().name),
                 QStringLiteral(" \u00B7 ") + utf8(kind.title) + QStringLiteral(": ") + utf8(kind.why)};
     return {Plural::choose(int64_t(kind.items.size()), tr("%1 · %2 item"), tr("%1 · %2 items"))
                 .arg(utf8(kind.title))
@@ -648,7 +648,7 @@ QString ReviewModel::keptNote() const {
     if (kept_.empty()) return {};
     QStringList names;
     for (Entry e : kept_)
-        names << QStringLiteral("\u201C") + utf8(item(e).name) + QStringLiteral("\u201D");
+        names << QStringLiteral("\u201C") + Fmt::pathText(item(e).name) + QStringLiteral("\u201D");
     const QString joined = names.join(QStringLiteral(", "));
     return kept_.size() == 1
                ? tr("Kept by the safety guard: %1. Open it in Space to clean inside.").arg(joined)

@@ -44,7 +44,7 @@ ReviewRow::ReviewRow(AppState& state, ReviewSheet& sheet, ReviewModel::Entry ent
 
 QWidget* ReviewRow::buildCheck() {
     check_ = new NimbrelCheck(isTicked(), this);
-    check_->setAccessibleName(QString::fromUtf8(item_.name));  // the tick box says what it ticks
+    check_->setAccessibleName(Fmt::pathText(item_.name));  // the tick box says what it ticks
     connect(check_, &NimbrelCheck::toggleRequested, this,
             [this] { sheet_.setEntryTicked(entry_, !isTicked()); });
     return check_;
@@ -105,7 +105,7 @@ void ReviewRow::refresh() {
     const ReviewModel& model = sheet_.model();
     item_ = model.item(entry_);
     check_->setOn(isTicked());
-    name_->setText(QString::fromUtf8(item_.name));
+    name_->setText(Fmt::pathText(item_.name));
     placeBadge();
     detail_->setText(detailText());
     if (disclosure_) {

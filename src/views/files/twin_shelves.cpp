@@ -316,7 +316,7 @@ TwinShelves::SetCard TwinShelves::makeCard(const DuplicateGroup& g) {
         new NimbrelButton(tr("Select extras"), NimbrelButton::Kind::ghost, NimbrelButton::Size::small);
     connect(select, &QAbstractButton::clicked, this, [this, id = g.id] { selectExtras(id); });
     auto* shelf = new Shelf(
-        g.files.empty() ? QString() : QString::fromUtf8(g.files.front().name),
+        g.files.empty() ? QString() : Fmt::pathText(g.files.front().name),
         tr("%1 copies · %2 extra").arg(g.files.size()).arg(Fmt::bytes(Twins::extraBytes(g))), select);
     shelf->setContentsMargins(0, 0, 0, 32);
     const FileItem* keptCopy = DuplicatesModel::kept(g);

@@ -6,6 +6,7 @@
 #include "engine/host_layout.h"
 #include "engine/path_rules.h"
 #include "engine/risk_catalog.h"
+#include "util/fmt.h"
 
 namespace nimbrel {
 
@@ -57,7 +58,7 @@ QString packageText(PackageText which, bool mac) {
 }
 
 QString tildePath(const std::string& path) {
-    return QString::fromUtf8(PathRules::tildeForm(path, HostLayout::judging().home));
+    return Fmt::pathText(PathRules::tildeForm(path, HostLayout::judging().home));
 }
 
 }  // namespace nimbrel

@@ -167,7 +167,7 @@ double ItemRowRules::seed(const std::string& id) {
 
 QString ItemRowRules::helpText(const CleanQueue& queue, const CleanItem& item, bool disabled) {
     const bool junk = item.kind == CleanItem::Kind::junk;
-    const QString base = junk ? QString::fromUtf8(item.name) : tildePath(item.id);
+    const QString base = junk ? Fmt::pathText(item.name) : tildePath(item.id);
     const bool isLoaded = loaded(queue, item);
     const QString hint = isLoaded ? rowTr("Click to deselect") : rowTr("Click to select for cleaning");
     if (!junk) {
@@ -179,7 +179,7 @@ QString ItemRowRules::helpText(const CleanQueue& queue, const CleanItem& item, b
     if (const auto cover = Selection::heldBy(queue, item))
         return base + QLatin1Char('\n') +
                rowTr("Included because “%1” is selected. Click to leave just this out")
-                   .arg(QString::fromUtf8(cover->name));
+                   .arg(Fmt::pathText(cover->name));
     if (disabled) return base;
     return base + QLatin1Char('\n') + hint;
 }
@@ -196,8 +196,8 @@ QString ItemChip::sizeText() const {
 
 QSize ItemChip::sizeHint() const {
     const int icon = item_.kind == CleanItem::Kind::junk && !item_.symbolPath ? 0 : 16 + 6;
-    const int name = QFontMetrics(Fonts::font(11.5, FontWeight::semibold))
-                         .horizontalAdvance(QString::fromUtf8(item_.name));
+    const int name =
+        QFontMetrics(Fonts::font(11.5, FontWeight::semibold)).horizontalAdvance(Fmt::pathText(item_.name));
     const int size = int(std::ceil(FixedDigits::advance(Fonts::font(11, FontWeight::medium), sizeText())));
     return {10 + icon + name + 6 + size + 10, kHeight};
 }
@@ -224,7 +224,7 @@ void ItemChip::paintEvent(QPaintEvent*) {
     p.setFont(nameFont);
     p.setPen(Palette::ink().resolve(this));
     p.drawText(QRectF(x, 0, room, kHeight), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetrics(nameFont).elidedText(QString::fromUtf8(item_.name), Qt::ElideMiddle, room));
+               QFontMetrics(nameFont).elidedText(Fmt::pathText(item_.name), Qt::ElideMiddle, room));
     p.setFont(sizeFont);
     p.setPen(Palette::ink3().resolve(this));
     FixedDigits::draw(p, QRectF(x + room + 6, 0, sizeWidth, kHeight), Qt::AlignLeft | Qt::AlignVCenter, size);
@@ -287,7 +287,7 @@ QLayout* ItemRow::makeTexts(bool safe) {
     auto* name = new ElidedLabel(this);
     name->setFont(Fonts::font(13, FontWeight::medium));
     name->setColor(shownColor(Palette::ink()));
-    name->setText(QString::fromUtf8(item_.name));
+    name->setText(Fmt::pathText(item_.name));
     first->addWidget(name);
     if (safe) {
         auto* sparkles = new SymbolGlyph(QStringLiteral("sparkles"), 10, shownColor(Palette::accent()),
@@ -406,7 +406,7 @@ bool ItemRow::isLoaded() const {
 void ItemRow::refresh() {
     const bool loaded = isLoaded();
     check_->setOn(loaded);
-    setAccessibleName(QString::fromUtf8(item_.name));
+    setAccessibleName(Fmt::pathText(item_.name));
     check_->setAccessibleName(accessibleName());  // the tick box says what it ticks
     setAccessibleDescription(loaded ? rowTr("Selected for cleaning. Activate to deselect.")
                                     : rowTr("Activate to select for cleaning."));

@@ -124,8 +124,7 @@ QString JunkContentsList::lineText(int index) const {
     if (p.loading) return tr("Listing what's inside…");
     if (p.empty) return tr("Already empty");
     if (index < p.shown)
-        return QString::fromUtf8(
-            std::string(PathRules::lastComponent((*entries())[static_cast<size_t>(index)].path)));
+        return Fmt::pathText(PathRules::lastComponent((*entries())[static_cast<size_t>(index)].path));
     return tr("and %1 more (%2)").arg(p.more).arg(Fmt::bytes(p.moreSize));
 }
 
@@ -166,17 +165,17 @@ void JunkContentsList::toggle(AppState& state, const JunkLocation& location, con
     for (const JunkEntry& other : all)
         if (other.path != entry.path) rest.push_back(itemFor(other));
     queue.add(rest);
-    state.setToast(Toast(tr("Left out “%1” · the rest of %2 stays selected")
-                             .arg(QString::fromUtf8(std::string(PathRules::lastComponent(entry.path))),
-                                  QString::fromUtf8(location.title)),
-                         QStringLiteral("checklist")));
+    state.setToast(Toast(
+        tr("Left out “%1” · the rest of %2 stays selected")
+            .arg(Fmt::pathText(PathRules::lastComponent(entry.path)), QString::fromUtf8(location.title)),
+        QStringLiteral("checklist")));
 }
 
 std::optional<QString> JunkContentsList::includedBy(const std::string& path) const {
     const CleanQueue& queue = state_.queue();
     if (queue.contains("junk:" + location_.id)) return QString::fromUtf8(location_.title);
     if (const std::optional<CleanItem> cover = Selection::heldBy(queue, path))
-        return QString::fromUtf8(cover->name);
+        return Fmt::pathText(cover->name);
     return std::nullopt;
 }
 

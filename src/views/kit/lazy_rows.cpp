@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "views/kit/first_where.h"
+#include "views/kit/list_keys.h"
 #include "views/kit/scroll_watch.h"
 #include "views/kit/turn_budget.h"
 
@@ -22,6 +23,7 @@ constexpr int kOverscan = 240;
 LazyRows::LazyRows(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(&close_, &AnimatedValue::changed, this, &LazyRows::closeStep);
+    ListKeys::keepArrowsIn(this);
 }
 
 void LazyRows::dropAll() {

@@ -7,6 +7,7 @@
 #include "model/app_state.h"
 #include "platform/file_manager.h"
 #include "theme/icon_button.h"
+#include "util/fmt.h"
 
 namespace nimbrel {
 
@@ -62,7 +63,7 @@ QString PathActions::abbreviate(const std::string& path) {
 }
 
 QString PathActions::abbreviate(const std::string& path, const std::string& home) {
-    return QString::fromStdString(PathRules::tildeForm(path, home));
+    return Fmt::pathText(PathRules::tildeForm(path, home));
 }
 
 }  // namespace nimbrel

@@ -1,6 +1,8 @@
 #include "views/kit/quick_preview.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QImageReader>
@@ -29,12 +31,20 @@ constexpr int kImageMegabytes = 256;  // refuse pictures that would need more me
 
 PreviewContent PreviewContent::load(const std::string& path, QSize fit) {
     PreviewContent content;
+    // Opened by its bytes: a name that is not UTF-8 would come back from text as another path. Not
+    // waiting on a pipe's writer; only regular files are read (a pipe or a device would block or
+    // never end).
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return content;
+    QFile file;
     struct stat st {};
-    // Only regular files: a pipe or a device would block or never end.
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return content;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return content;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return content;
     content.size = st.st_size;
-    const QString name = QFile::decodeName(path.c_str());
-    QImageReader reader(name);
+    QImageReader reader(&file);
     reader.setAllocationLimit(kImageMegabytes);
     if (reader.canRead()) {
         QSize size = reader.size();
@@ -43,8 +53,7 @@ PreviewContent PreviewContent::load(const std::string& path, QSize fit) {
         content.image = reader.read();
         if (!content.image.isNull()) return content;
     }
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly)) return content;
+    if (!file.seek(0)) return content;
     const QByteArray head = file.read(kTextBytes);
     if (head.contains('\0')) return content;
     QString text = QString::fromUtf8(head);
@@ -73,7 +82,7 @@ QuickPreview::QuickPreview(const std::string& path, std::function<void()> close,
     name->setFont(Fonts::font(14, FontWeight::semibold));
     name->setColor([](const QWidget* w) { return Palette::ink().resolve(w); });
     name->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    name->setText(QString::fromUtf8(std::string(PathRules::lastComponent(path))));
+    name->setText(Fmt::pathText(PathRules::lastComponent(path)));
     col->addWidget(name);
     auto* where = new ElidedLabel(this);
     where->setFont(Fonts::font(11.5));

@@ -61,7 +61,7 @@ QString FreeSpaceChip::helpText() const {
     const std::optional<VolumeInfo> volume = state_.rootVolume();
     if (!volume) return {};
     return tr("%1: %2 free of %3 · %4 full")
-        .arg(QString::fromStdString(volume->name), Fmt::bytes(volume->available), Fmt::bytes(volume->total),
+        .arg(Fmt::pathText(volume->name), Fmt::bytes(volume->available), Fmt::bytes(volume->total),
              Fmt::percent(usedFraction()));
 }
 

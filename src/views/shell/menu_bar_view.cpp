@@ -196,7 +196,7 @@ void MenuBarView::followVolumes() {
     const auto& volumes = state_.volumes();
     for (size_t i = 0; i < volumes.size() && i < size_t(kMaxVolumes); ++i) {
         const VolumeInfo& v = volumes[i];
-        VolumeRow shown{QString::fromUtf8(v.name.data(), qsizetype(v.name.size())),
+        VolumeRow shown{Fmt::pathText(v.name),
                         tr("%1 free").arg(Fmt::bytes(std::max<int64_t>(v.available, 0))), usedFraction(v)};
         auto* row = new QWidget(this);
         auto* line = new QHBoxLayout(row);

@@ -100,7 +100,7 @@ QString RequiresScan::counts() const {
 }
 
 QString RequiresScan::currentPath() const {
-    return QString::fromUtf8(PathRules::tildeForm(state_.progress().currentPath, Navigation::home(state_)));
+    return Fmt::pathText(PathRules::tildeForm(state_.progress().currentPath, Navigation::home(state_)));
 }
 
 QString RequiresScan::emptyMessage() const {

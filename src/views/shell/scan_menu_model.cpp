@@ -32,7 +32,7 @@ QString usedText(const VolumeInfo& volume) {
 }  // namespace
 
 QString parentDetail(const std::string& path, const std::string& home) {
-    return QString::fromUtf8(PathRules::tildeForm(PathRules::parent(path), home));
+    return Fmt::pathText(PathRules::tildeForm(PathRules::parent(path), home));
 }
 
 std::vector<ScanMenuLine> ScanMenuModel::lines() const {
@@ -46,7 +46,7 @@ std::vector<ScanMenuLine> ScanMenuModel::lines() const {
     }
     for (const VolumeInfo& volume : volumes) {
         if (volume.isRoot) continue;
-        out.push_back(scanRow(QString::fromUtf8(volume.name), "externaldrive", usedText(volume), volume.url));
+        out.push_back(scanRow(Fmt::pathText(volume.name), "externaldrive", usedText(volume), volume.url));
     }
     out.push_back({ScanMenuLine::Kind::divider, {}, {}, std::nullopt, ScanMenuLine::Action::none, {}});
     out.push_back({ScanMenuLine::Kind::row,

@@ -90,14 +90,15 @@ void EntryRules::toggle(AppState& state, const ExplorerEntry& entry, const Click
     if (entry.measuring || Click::isRepeat(click)) return;
     if (kept(entry.id)) {
         state.setToast(
-            Toast(tr("“%1” stays: %2").arg(qs(entry.name), lowerFirst(qs(SafetyGuard::reason(entry.id)))),
+            Toast(tr("“%1” stays: %2")
+                      .arg(Fmt::pathText(entry.name), lowerFirst(qs(SafetyGuard::reason(entry.id)))),
                   QStringLiteral("lock.fill")));
         return;
     }
     const Selection::Toggled toggled = state.toggleSelection(entry.cleanItem());
     if (entry.risk.level == Risk::Level::danger && toggled.outcome == Selection::Outcome::added) {
         state.setToast(Toast(tr("Careful: “%1”: %2. You'll confirm before anything is removed.")
-                                 .arg(qs(entry.name), lowerFirst(qs(entry.risk.why))),
+                                 .arg(Fmt::pathText(entry.name), lowerFirst(qs(entry.risk.why))),
                              QStringLiteral("exclamationmark.triangle.fill")));
     }
 }
@@ -124,7 +125,8 @@ QString EntryRules::help(const ExplorerEntry& entry, ExplorerTile::Condition con
     else
         lines << tr("Click to preview");
     if (auto folder = Selection::heldBy(queue, entry.id))
-        lines << tr("Included because “%1” is selected. Untick to leave just this out").arg(qs(folder->name));
+        lines << tr("Included because “%1” is selected. Untick to leave just this out")
+                     .arg(Fmt::pathText(folder->name));
     if (!isKept) {
         const QString control = layout == ExplorerLayout::list ? tr("Checkbox") : tr("Circle");
         lines << (queue.includes(entry.id)

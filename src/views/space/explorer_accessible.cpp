@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "model/app_state.h"
+#include "util/fmt.h"
 #include "views/space/explorer_view.h"
 
 namespace nimbrel {
@@ -60,7 +61,7 @@ class TileAccessible : public QAccessibleInterface, public QAccessibleActionInte
         if (!e) return {};
         switch (t) {
             case QAccessible::Name:
-                return QString::fromStdString(e->name);
+                return Fmt::pathText(e->name);
             case QAccessible::Description: {
                 const auto i = index();
                 const ExplorerTile& tile = view_->model().tile(*i);

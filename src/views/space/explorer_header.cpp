@@ -198,7 +198,6 @@ QString ExplorerHeader::countText() const {
 void ExplorerHeader::refresh() {
     const auto root = vm_.root();
     const auto current = vm_.currentNode();
-    up_->setEnabled(!vm_.stack().empty());
     std::vector<const DirNode*> stack;
     for (const auto& n : vm_.stack())
         stack.push_back(n.get());
@@ -218,16 +217,23 @@ void ExplorerHeader::refresh() {
             crumbs_ << rootChip;
             for (size_t i = 0; i < vm_.stack().size(); ++i) {
                 layout->addWidget(new CrumbSeparator(crumbRow_));
-                auto* chip = new Chip(QString::fromStdString(vm_.stack()[i]->name), std::nullopt,
-                                      i + 1 == stack.size());
+                auto* chip =
+                    new Chip(Fmt::pathText(vm_.stack()[i]->name), std::nullopt, i + 1 == stack.size());
                 connect(chip, &Chip::clicked, this, [this, i] { vm_.chooseCrumb(i); });
                 layout->addWidget(chip);
                 crumbs_ << chip;
             }
         }
         layout->addStretch(1);
+        for (QWidget* crumb : crumbs_)
+            crumb->show();
+        layout->activate();
         crumbRow_->adjustSize();
     }
+    // Disabled while it has the focus (gone up to the top), the button hands it to the next control:
+    // the crumbs first stand where they will be read, so the focus lands on the root's and not on a
+    // crumb that was just taken away.
+    up_->setEnabled(!vm_.stack().empty());
     static_cast<SelectableLine*>(summary_)->setFullText(summaryText());
     summary_->setToolTip(PlainText::toolTip(summaryText()));
     actions_->setPath(current ? current->path() : std::string());

@@ -7,6 +7,7 @@
 #include "model/background.h"
 #include "model/prefs.h"
 #include "theme/motion.h"
+#include "util/fmt.h"
 #include "views/space/entry_rules.h"
 #include "views/space/small_file_listing.h"
 
@@ -438,7 +439,7 @@ void SpaceViewModel::toggle(const ExplorerEntry& shown, const ClickInfo& click) 
     entry.judgeAgain();  // the answer may have come since the tile was made
     // Only selecting warns, so only selecting waits; a share that never answers selects nothing.
     if (entry.awaitsProbe && !state_.selection().includes(entry.cleanItem())) {
-        Toast checking(tr("Checking “%1” before selecting it…").arg(QString::fromStdString(entry.name)),
+        Toast checking(tr("Checking “%1” before selecting it…").arg(Fmt::pathText(entry.name)),
                        QStringLiteral("magnifyingglass"));
         checkingToast_ = checking.id;
         state_.setToast(std::move(checking));

@@ -376,7 +376,7 @@ void TilePainter::paintTileText(QPainter& p, const TileGeometry& g, const Explor
     p.setFont(nameFont);
     p.setPen(ink(host_));
     double y = text.top();
-    for (const QString& line : nameLines(QString::fromStdString(e.name), nameFont, text.width())) {
+    for (const QString& line : nameLines(Fmt::pathText(e.name), nameFont, text.width())) {
         p.drawText(QRectF(text.left(), y, text.width(), fm.height()), Qt::AlignHCenter | Qt::AlignTop, line);
         y += fm.height();
     }
@@ -493,7 +493,7 @@ void TilePainter::paintRowText(QPainter& p, const TileGeometry& g, const Explore
     for (QWidget* b : badges)
         badgeWidth += 6 + b->width();
     const QString name =
-        fm.elidedText(QString::fromStdString(e.name), Qt::ElideMiddle, std::max(0.0, width - badgeWidth));
+        fm.elidedText(Fmt::pathText(e.name), Qt::ElideMiddle, std::max(0.0, width - badgeWidth));
     p.setFont(nameFont);
     p.setPen(ink(host_));
     p.drawText(QRectF(g.text.left(), top, width, fm.height()), Qt::AlignLeft | Qt::AlignVCenter, name);
