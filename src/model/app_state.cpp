@@ -140,7 +140,8 @@ AppState::AppState(AppStateServices services, QObject* parent)
       recents_(storedRecents()),
       duplicates_(new DuplicatesModel(this, &userPool())),
       queue_(new CleanQueue(this)),
-      selection_(std::make_unique<Selection>(*queue_, [this] { return result_.get(); })),
+      selection_(std::make_unique<Selection>(
+          *queue_, [this] { return result_.get(); }, [this] { return cleanup_; })),
       cleanup_(
           new CleanupModel(this, &userPool(), &utilityPool(),
                            services_.cleanupDisk ? *services_.cleanupDisk : CleanupModel::Disk::real())) {

@@ -209,6 +209,8 @@ class AppState : public QObject {
     // cannot open, is told in a toast.
     Selection::Toggled toggleSelection(const CleanItem& item);
     void deselectInside(const std::string& path);
+    // The toast of a toggle that left `path` out of a folder or could not open the folder.
+    void tellToggled(const std::string& path, const Selection::Toggled& toggled);
     // Adds the extra copies of the twin sets `pick` chooses among the current sets, in its order
     // (see DuplicatesModel::extras). Each kept copy is looked at on disk, so the list is always made
     // on a worker: a file system that stops answering never holds the window. The selection
@@ -282,8 +284,6 @@ class AppState : public QObject {
     // The home that messages write as "~": the sample's in demo mode, whose paths are all in it.
     std::string shownHome() const;
     void addRecent(const std::string& path);
-    // The toast of a toggle that left `path` out of a folder or could not open the folder.
-    void tellToggled(const std::string& path, const Selection::Toggled& toggled);
     void removeRecent(const std::string& path);
     void finishScan(const std::shared_ptr<CancelToken>& token, const std::string& path,
                     std::shared_ptr<ScanResult> result);

@@ -95,6 +95,11 @@ std::optional<CleanItem> CleanQueue::covering(const std::string& path) const {
     return (*items_)[positionOf(*first)];
 }
 
+const CleanItem* CleanQueue::find(const std::string& id) const {
+    const auto found = positions_.find(id);
+    return found == positions_.end() ? nullptr : &(*items_)[positionOf(found->second)];
+}
+
 bool CleanQueue::includes(const std::string& path) const {
     return contains(path) || covering(path).has_value();
 }
@@ -422,6 +427,17 @@ bool CleanQueue::holdsInside(const std::string& path) const {
     const std::string slash = path + '/';
     auto it = paths_.lower_bound(slash);
     return it != paths_.end() && it->compare(0, slash.size(), slash) == 0;
+}
+
+void CleanQueue::forEachAtOrInside(const std::string& path,
+                                   const std::function<void(const CleanItem&)>& fn) const {
+    if (paths_.count(path)) fn((*items_)[positionOf(positions_.at(path))]);
+    // As in insert: the ids inside sort between "<path>/" and "<path>0"; inside the root, after "/".
+    const bool root = path == "/";
+    const std::string after = root ? "0" : path + '0';
+    for (auto it = root ? paths_.upper_bound(path) : paths_.lower_bound(path + '/');
+         it != paths_.end() && *it < after; ++it)
+        fn((*items_)[positionOf(positions_.at(*it))]);
 }
 
 int64_t CleanQueue::totalSize() const {

@@ -41,6 +41,8 @@ class CleanQueue : public QObject {
     void setItems(std::vector<CleanItem> items);
 
     bool contains(const std::string& path) const;
+    // The queued item of this id, or null; valid until the list changes.
+    const CleanItem* find(const std::string& id) const;
     // The first queued folder or build product strictly above `path`.
     std::optional<CleanItem> covering(const std::string& path) const;
     // Queued itself or covered by a queued folder.
@@ -98,6 +100,9 @@ class CleanQueue : public QObject {
 
     // Some queued item, junk aside, lies strictly inside `path` (adding it would drop them).
     bool holdsInside(const std::string& path) const;
+    // Each queued item, junk aside, at `path` or inside it; a range of the ordered ids, so it costs
+    // what it finds.
+    void forEachAtOrInside(const std::string& path, const std::function<void(const CleanItem&)>& fn) const;
     // Changes with every change of the list, so a caller can tell whether anything happened since.
     uint64_t generation() const { return generation_; }
 

@@ -6,6 +6,8 @@
 #include "engine/disk_scanner.h"
 #include "engine/file_category.h"
 #include "engine/path_rules.h"
+#include "engine/safety_guard.h"
+#include "model/selection.h"
 #include "util/fmt.h"
 #include "util/plural.h"
 
@@ -52,67 +54,209 @@ void proveExtras(std::vector<DeletionItem>& items,
 
 }  // namespace
 
-std::optional<ReviewedRemoval> buildReviewedRemoval(const std::vector<CleanItem>& queueItems,
-                                                    const std::unordered_set<std::string>& ids,
-                                                    const RemovalSources& sources) {
-    ReviewedRemoval removal;
-    std::unordered_set<std::string> seen;
-    seen.reserve(ids.size());
-    removal.request.items.reserve(ids.size());
-    removal.request.queueIDs.reserve(ids.size());
-    std::vector<std::string> expanded;
+namespace {
+
+// Turns the chosen entries into request items, leaving on disk what the review left out.
+class RequestBuilder {
+  public:
+    RequestBuilder(const std::vector<CleanItem>& queueItems, const std::unordered_set<std::string>& ids,
+                   const RemovalSources& sources)
+        : queue_(queueItems), ids_(ids), sources_(sources) {}
+
+    std::optional<ReviewedRemoval> build();
+
+  private:
+    bool chosen(size_t e) const { return ids_.count(queue_[e].id) && queue_[e].isWellFormed(); }
+    const std::vector<JunkEntry>& targets(size_t e);
+    // What every entry reaches, which entries hold which, and what stays because of that.
+    void judgeOverlaps();
+    // A path an entry takes: in the request, left out, or opened to leave out what lies in it.
+    void take(std::string path, std::optional<int64_t> size, bool clearInside, bool reviewedAsFile,
+              std::optional<EntryIdentity> identity, bool asEntry);
+    // Some of what stays lies inside `path`.
+    bool holdsStaying(const std::string& path) const;
+    // `folder` gives way to what stays inside it: the rest of what it holds goes instead, while it
+    // is still the folder that was reviewed.
+    void giveWay(const std::string& folder, bool clearInside, const std::optional<EntryIdentity>& identity);
+    void pin(const std::string& folder, std::optional<PinnedFolder> pinned);
+
+    const std::vector<CleanItem>& queue_;
+    const std::unordered_set<std::string>& ids_;
+    const RemovalSources& sources_;
+    ReviewedRemoval removal_;
+    std::unordered_set<std::string> seen_;
+    std::vector<std::string> expanded_;
+    std::unordered_map<size_t, std::vector<JunkEntry>> targets_;
+    Overlaps overlaps_;
+    Reach staying_;
+    std::shared_ptr<const DiskGuard> guard_;  // made when a folder is first opened
+    bool opened_ = false;                     // the entry in hand was opened to leave something out
+};
+
+const std::vector<JunkEntry>& RequestBuilder::targets(size_t e) {
+    auto [it, added] = targets_.try_emplace(e);
+    if (added)
+        if (auto listed = sources_.junkTargets(queue_[e].id))
+            for (JunkEntry& target : *listed)
+                if (PathRules::isNormalAbsolute(target.path)) it->second.push_back(std::move(target));
+    return it->second;
+}
+
+void RequestBuilder::judgeOverlaps() {
+    bool leftOut = false, overlapping = false;
+    for (size_t e = 0; e < queue_.size(); ++e) {
+        leftOut = leftOut || !ids_.count(queue_[e].id);
+        overlapping = overlapping || queue_[e].kind == CleanItem::Kind::junk;
+    }
+    // Without a junk location or an entry left out, no entry holds another (the queue never holds
+    // an entry inside a queued folder) and nothing stays.
+    if (!leftOut && !overlapping) return;
+    std::vector<Reach> reaches;
+    reaches.reserve(queue_.size());
+    static const std::vector<JunkLocation> byTargets;  // a location reaches what it listed
+    for (size_t e = 0; e < queue_.size(); ++e) {
+        const bool junk = queue_[e].kind == CleanItem::Kind::junk;
+        reaches.push_back(
+            Selection::reach(queue_[e], byTargets, junk ? &targets(e) : nullptr, sources_.contentsOnly));
+    }
+    overlaps_ = Overlaps::of(reaches);
+    // An entry left out stays on disk, whichever chosen entry holds it.
+    const auto goes = [this](Overlaps::Entry h) { return chosen(h); };
+    for (size_t e = 0; e < queue_.size(); ++e)
+        if (!ids_.count(queue_[e].id) && overlaps_.goingHolder(Overlaps::Entry(e), goes))
+            for (Reach::Area& area : reaches[e].areas)
+                staying_.areas.push_back(std::move(area));
+    staying_.finish();
+}
+
+bool RequestBuilder::holdsStaying(const std::string& path) const {
+    // The areas are ordered by path: those inside `path` follow "<path>/".
+    const std::string slash = path == "/" ? "/" : path + '/';
+    const auto it = std::lower_bound(staying_.areas.begin(), staying_.areas.end(), slash,
+                                     [](const Reach::Area& a, const std::string& p) { return a.path < p; });
+    if (it != staying_.areas.end() && PathRules::isInside(it->path, path)) return true;
+    // A folder whose contents stay.
+    const Reach::Area* here = staying_.at(path);
+    return here && here->insideOnly;
+}
+
+void RequestBuilder::pin(const std::string& folder, std::optional<PinnedFolder> pinned) {
+    std::vector<PinnedFolder>& all = removal_.request.pinnedFolders;
+    for (const PinnedFolder& known : all)
+        if (known.path == folder) return;
+    if (pinned) all.push_back(std::move(*pinned));
+}
+
+void RequestBuilder::take(std::string path, std::optional<int64_t> size, bool clearInside,
+                          bool reviewedAsFile, std::optional<EntryIdentity> identity, bool asEntry) {
+    // A listed name that would read as another path ("..") is no path to remove.
+    if (!asEntry && !PathRules::isNormalAbsolute(path)) return;
+    if (!staying_.areas.empty()) {
+        if (staying_.takes(path)) return;
+        if (holdsStaying(path)) {
+            // A file holds nothing: what was reviewed as one is not opened.
+            if (reviewedAsFile || (identity && identity->type != EntryIdentity::Type::folder)) return;
+            // Nor is a folder the guard keeps: it goes to the removal whole, which refuses it and
+            // says why, as it would have without the entry left out.
+            if (!guard_) guard_ = DiskGuard::current();
+            if (!guard_->isProtected(path)) {
+                opened_ = true;
+                giveWay(path, clearInside, identity);
+                return;
+            }
+        }
+    }
+    if (!asEntry) expanded_.push_back(path);
+    if (!seen_.insert(path).second) return;
+    removal_.request.items.push_back(
+        {std::move(path), size, clearInside, reviewedAsFile, std::move(identity)});
+}
+
+void RequestBuilder::giveWay(const std::string& folder, bool clearInside,
+                             const std::optional<EntryIdentity>& identity) {
+    // What is listed goes only from the folder that was reviewed: one put in its place since keeps
+    // everything in it.
+    if (identity)
+        pin(folder, PinnedFolder{folder, identity->key.device, identity->key.inode});
+    else if (sources_.pin)
+        pin(folder, sources_.pin(folder));
+    // An unreadable folder offers nothing: it stays whole.
+    for (const std::string& name : sources_.listFolder(folder).names)
+        take(folder + "/" + name, std::nullopt, clearInside, false, std::nullopt, false);
+}
+
+std::optional<ReviewedRemoval> RequestBuilder::build() {
+    DeletionRequest& request = removal_.request;
+    seen_.reserve(ids_.size());
+    request.items.reserve(ids_.size());
+    request.queueIDs.reserve(ids_.size());
+    judgeOverlaps();
+    const auto goes = [this](Overlaps::Entry h) { return chosen(h); };
     std::vector<std::pair<size_t, const TwinCopies*>> extras;  // request items queued as extra copies
-    for (const CleanItem& entry : queueItems) {
+    for (size_t e = 0; e < queue_.size(); ++e) {
+        const CleanItem& entry = queue_[e];
+        // What the review left out comes off what holds it.
+        if (!ids_.count(entry.id)) {
+            request.estimatedSize += overlaps_.share(Overlaps::Entry(e), entry.size, false, true, goes);
+            continue;
+        }
         // An id the guard would read differently from the remover never reaches the disk.
-        if (!ids.count(entry.id) || !entry.isWellFormed()) continue;
-        removal.request.estimatedSize += entry.size;
-        removal.request.queueIDs.insert(entry.id);
-        if (entry.source == CleanItem::Source::deepClean) removal.touchesCleanup = true;
+        if (!entry.isWellFormed()) continue;
+        request.estimatedSize += overlaps_.share(Overlaps::Entry(e), entry.size, true, false, goes);
+        request.queueIDs.insert(entry.id);
+        if (entry.source == CleanItem::Source::deepClean) removal_.touchesCleanup = true;
 
         const bool junk = entry.kind == CleanItem::Kind::junk;
-        const bool contentsOnly = !junk && isContentsOnly(entry, sources);
+        const bool contentsOnly = !junk && isContentsOnly(entry, sources_);
         const bool clearInside = junk || contentsOnly || entry.source == CleanItem::Source::deepClean;
+        opened_ = false;
         if (!junk && !contentsOnly) {
             // The common case, a file or folder of its own, without a list of candidates. A package
             // is listed as a file but is a folder on disk.
             const bool reviewedAsFile = entry.kind == CleanItem::Kind::file &&
                                         !FileCategory::packageExtensions().count(
                                             asciiLower(pathExtension(PathRules::lastComponent(entry.id))));
-            if (!seen.insert(entry.id).second) continue;
-            removal.request.items.push_back(
-                {entry.id, entry.size, clearInside, reviewedAsFile, entry.identity});
-            if (entry.twins) extras.emplace_back(removal.request.items.size() - 1, entry.twins.get());
+            const size_t before = request.items.size();
+            take(entry.id, entry.size, clearInside, reviewedAsFile, entry.identity, true);
+            if (entry.twins && request.items.size() > before && request.items.back().path == entry.id)
+                extras.emplace_back(request.items.size() - 1, entry.twins.get());
+            // Opened to leave something out, it is done with once the rest of it has gone.
+            if (opened_) removal_.clearedIDs.insert(entry.id);
             continue;
         }
-        std::vector<JunkEntry> candidates;
         if (junk) {
-            if (auto targets = sources.junkTargets(entry.id)) candidates = std::move(*targets);
+            for (const JunkEntry& target : targets(e)) {
+                const size_t before = request.items.size();
+                take(target.path, std::nullopt, clearInside, false, target.identity, false);
+                if (sources_.pin && request.items.size() > before)
+                    pinFolderOf(request.items.back().path, sources_, request.pinnedFolders);
+            }
         } else {
             // The folder itself stays; an unreadable one simply offers nothing. The system's own
-            // "com.apple." entries are left alone.
-            for (const std::string& name : sources.listFolder(entry.id).names)
-                if (name.rfind("com.apple.", 0) != 0) candidates.push_back({entry.id + "/" + name});
+            // entries are left alone.
+            for (const std::string& name : sources_.listFolder(entry.id).names)
+                if (name.rfind(Selection::kSystemCaches, 0) != 0)
+                    take(entry.id + "/" + name, std::nullopt, clearInside, false, std::nullopt, false);
         }
-        for (JunkEntry& candidate : candidates) {
-            std::string& path = candidate.path;
-            if (!PathRules::isNormalAbsolute(path)) continue;
-            expanded.push_back(path);
-            if (!seen.insert(path).second) continue;
-            if (junk && sources.pin) pinFolderOf(path, sources, removal.request.pinnedFolders);
-            removal.request.items.push_back(
-                {std::move(path), std::nullopt, clearInside, false, std::move(candidate.identity)});
-        }
-        removal.clearedIDs.insert(entry.id);
+        removal_.clearedIDs.insert(entry.id);
     }
-    if (removal.request.items.empty()) return std::nullopt;
-    if (!extras.empty()) proveExtras(removal.request.items, extras);
-    if (!removal.clearedIDs.empty()) removal.touchesCleanup = true;
-    for (std::string& path : expanded) {
-        if (removal.request.queueIDs.count(path) && !removal.clearedIDs.count(path))
-            removal.entryPaths.alsoChosen.insert(path);
-        removal.entryPaths.expanded.insert(std::move(path));
+    if (request.items.empty()) return std::nullopt;
+    if (!extras.empty()) proveExtras(request.items, extras);
+    if (!removal_.clearedIDs.empty()) removal_.touchesCleanup = true;
+    for (std::string& path : expanded_) {
+        if (request.queueIDs.count(path) && !removal_.clearedIDs.count(path))
+            removal_.entryPaths.alsoChosen.insert(path);
+        removal_.entryPaths.expanded.insert(std::move(path));
     }
-    return removal;
+    return std::move(removal_);
+}
+
+}  // namespace
+
+std::optional<ReviewedRemoval> buildReviewedRemoval(const std::vector<CleanItem>& queueItems,
+                                                    const std::unordered_set<std::string>& ids,
+                                                    const RemovalSources& sources) {
+    return RequestBuilder(queueItems, ids, sources).build();
 }
 
 std::unordered_set<std::string> guardRefusedIDs(const EntryPaths& entries,

@@ -30,8 +30,8 @@ struct EntryPaths {
 struct ReviewedRemoval {
     DeletionRequest request;  // its completion is left for the state to attach
     EntryPaths entryPaths;
-    // Entries that leave the selection whatever happens to their paths: junk locations and
-    // contents-only folders.
+    // Entries that leave the selection whatever happens to their paths: junk locations,
+    // contents-only folders, and folders opened to leave out what the review left out.
     std::unordered_set<std::string> clearedIDs;
     bool touchesCleanup = false;  // the junk measurements are out of date afterwards
 };
@@ -58,6 +58,8 @@ inline constexpr const char* kRemovalSymbol = "humidity.fill";
 const JunkLocation* junkLocationOf(const std::vector<JunkLocation>& locations, const std::string& entryID);
 
 // Turns the entries of `queueItems` whose id is in `ids` into one flat, duplicate-free request.
+// The others were left out in the review and stay on disk: a chosen entry that holds one (a junk
+// location listing it, a folder around it) gives way to it, and the rest of what it holds goes.
 // Nothing when no path is left to remove.
 std::optional<ReviewedRemoval> buildReviewedRemoval(const std::vector<CleanItem>& queueItems,
                                                     const std::unordered_set<std::string>& ids,

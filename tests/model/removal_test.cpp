@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "engine/host_layout.h"
 #include "model/app_state_test_support.h"
 
 namespace nimbrel {
@@ -89,7 +90,8 @@ TEST(ReviewedRemovalTest, ExpandsJunkAndContentsOnlyFoldersAndKeepsTheFirstOfEac
     };
     const std::vector<DeletionItem>& items = removal->request.items;
     EXPECT_EQ(items, expected);
-    EXPECT_EQ(removal->request.estimatedSize, 500 + 300 + 200 + 999 + 50 + 70);
+    // Counted once: the caches folder holds its location and the entry inside it.
+    EXPECT_EQ(removal->request.estimatedSize, 500 + 200 + 50 + 70);
     EXPECT_EQ(removal->request.queueIDs.size(), 6u);
     EXPECT_EQ(removal->clearedIDs, (std::unordered_set<std::string>{"junk:caches", "/home/u/.cache"}));
     EXPECT_TRUE(removal->touchesCleanup);
@@ -156,6 +158,50 @@ TEST(ReviewedRemovalTest, GuardRefusedEntriesExcludeJunkAndContentsOnlyFolders) 
         if (item.path != "/home/u/x") refusedPaths.insert(item.path);
     EXPECT_EQ(guardRefusedIDs(removal->entryPaths, refusedPaths),
               (std::unordered_set<std::string>{"/usr", "/usr/share/x", "/home/u/.cache/npm"}));
+}
+
+// What the review left out never reaches the request: a listed target or a ticked folder that holds
+// it is opened instead, down to it, and only while it is still the folder that was reviewed; what
+// was left out comes off the estimate. A folder the guard keeps is never opened: the removal refuses
+// it whole.
+TEST(ReviewedRemovalTest, WhatIsLeftOutStaysAndItsHolderGivesWay) {
+    Fixture f;
+    f.folders["/home/u/.cache/app"] = {"keep", "drop"};
+    f.folders["/home/u/proj"] = {"npm-cache", "src"};
+    RemovalSources sources = f.sources();
+    sources.junkTargets = [](const std::string& id) -> std::optional<std::vector<JunkEntry>> {
+        if (id == "junk:caches")
+            return std::vector<JunkEntry>{{"/home/u/.cache/app", 0, true, EntryIdentity::folder(7, 8)},
+                                          {"/home/u/.cache/b"}};
+        if (id == "junk:npm") return std::vector<JunkEntry>{{"/home/u/proj/npm-cache"}};
+        return std::nullopt;
+    };
+    CleanItem project = entry("/home/u/proj", 30);
+    project.identity = EntryIdentity::folder(3, 4);
+    const std::vector<CleanItem> queue = {entry("/home/u/.cache/app/keep", 5),
+                                          entry("junk:caches", 20, Kind::junk, Source::deepClean), project,
+                                          entry("junk:npm", 9, Kind::junk, Source::deepClean)};
+    auto removal = buildReviewedRemoval(queue, {"junk:caches", "/home/u/proj"}, sources);
+    ASSERT_TRUE(removal);
+    EXPECT_EQ(removal->request.items,
+              (std::vector<DeletionItem>{{"/home/u/.cache/app/drop", std::nullopt, true},
+                                         {"/home/u/.cache/b", std::nullopt, true},
+                                         {"/home/u/proj/src", std::nullopt, false}}));
+    EXPECT_EQ(removal->request.pinnedFolders,
+              (std::vector<PinnedFolder>{
+                  {"/home/u/.cache/app", 7, 8}, {"/home/u/.cache", 1, 14}, {"/home/u/proj", 3, 4}}));
+    EXPECT_EQ(removal->request.estimatedSize, 20 - 5 + 30 - 9);
+    EXPECT_EQ(removal->clearedIDs, (std::unordered_set<std::string>{"junk:caches", "/home/u/proj"}));
+
+    const std::string home = HostLayout::current().home;
+    f.folders[home] = {"x", "y"};
+    sources = f.sources();
+    sources.junkTargets = [home](const std::string&) {
+        return std::optional<std::vector<JunkEntry>>({{home + "/x"}});
+    };
+    removal = buildReviewedRemoval({entry(home, 100), entry("junk:x", 1, Kind::junk)}, {home}, sources);
+    ASSERT_TRUE(removal);
+    EXPECT_EQ(removal->request.items, (std::vector<DeletionItem>{{home, 100, false}}));
 }
 
 TEST(RemovalTextTest, HoldGrowsWithEntriesWithinOneToEightSeconds) {

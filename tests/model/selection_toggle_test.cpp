@@ -224,5 +224,47 @@ TEST(SelectionToggleTest, JunkAlwaysToggles) {
     EXPECT_FALSE(s.state.toast().has_value());
 }
 
+// The selection's figure counts what entries share once: a junk location and an entry it takes,
+// the caches folder and the location that lists its contents (the first of the two counts). What
+// a location leaves alone still counts: a name the caches keep, a file of another kind, one in a
+// folder below the one it lists.
+TEST(SelectionToggleTest, TheTotalCountsWhatEntriesShareOnce) {
+    Picker s;
+    std::string cache, downloads;
+    for (const JunkLocation& location : s.state.cleanup().locations()) {
+        if (location.id == "caches") cache = location.paths.front();
+        if (location.id == "installers") downloads = location.paths.front();
+    }
+    ASSERT_FALSE(cache.empty() || downloads.empty());
+    const auto sized = [](CleanItem item, Kind kind, std::int64_t size) {
+        item.kind = kind;
+        item.size = size;
+        return item;
+    };
+    const CleanItem caches = sized(folderItem("junk:caches", Source::deepClean), Kind::junk, 1000);
+    const CleanItem installers = sized(folderItem("junk:installers", Source::deepClean), Kind::junk, 300);
+    const CleanItem cacheFolder = sized(folderItem(cache), Kind::folder, 900);
+    struct Case {
+        const char* what;
+        std::vector<CleanItem> queued;
+        std::int64_t total;
+    };
+    const Case cases[] = {
+        {"inside the caches", {folderItem(cache + "/app"), caches}, 1000},
+        {"a name the caches keep", {sized(folderItem(cache + "/com.apple.x"), Kind::file, 10), caches}, 1010},
+        {"an installer and a note",
+         {installers, sized(folderItem(downloads + "/disk.ISO"), Kind::file, 50),
+          sized(folderItem(downloads + "/notes.txt"), Kind::file, 7),
+          sized(folderItem(downloads + "/old/x.iso"), Kind::file, 5)},
+         312},
+        {"the caches folder first", {cacheFolder, caches}, 900},
+        {"its location first", {caches, cacheFolder}, 1000},
+    };
+    for (const Case& c : cases) {
+        s.state.queue().setItems(c.queued);
+        EXPECT_EQ(s.state.selection().total(), c.total) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace nimbrel

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/risk_catalog.h"
 #include "engine/tree_build.h"
 #include "model/clean_queue.h"
 #include "space_test_support.h"
@@ -76,6 +77,8 @@ void fillAwkwardQueue(CleanQueue& queue) {
 
 TEST(ExplorerListing, SearchFilterAndSortPickAndOrderTheEntries) {
     const auto root = awkwardFolder();
+    // The build product's git probe is made (on a worker, in the window): it is no repository.
+    RiskCatalog::isGitRepository("/r/node_modules");
     CleanQueue queue;
     fillAwkwardQueue(queue);
     using F = ExplorerFilter;
@@ -222,7 +225,7 @@ TEST(ExplorerListing, HeavyNeedsAGigabyteAndFifteenPercentAndIsAtMostThree) {
          {{"a", 1'000'000'000}, {"b", 1'000'000'000}, {"c", 1'000'000'000}, {"d", 1'000'000'000}},
          {C::bloated, C::bloated, C::bloated, C::clean}},
         // Grime however large is never heavy and leaves the mark to the next three; so does a folder
-        // named like a cache while its git probe is out.
+        // named like a cache while its git probe is out (the build product's is made below).
         {"grime is never heavy",
          10'000'000'000,
          {{"node_modules", 5'000'000'000},
@@ -233,6 +236,7 @@ TEST(ExplorerListing, HeavyNeedsAGigabyteAndFifteenPercentAndIsAtMostThree) {
           {"c", 1'500'000'000}},
          {C::stained, C::clean, C::stained, C::bloated, C::bloated, C::bloated}},
     };
+    RiskCatalog::isGitRepository("/r/node_modules");  // no repository
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto root = std::make_shared<DirNode>("/r", nullptr);

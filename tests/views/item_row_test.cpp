@@ -10,6 +10,7 @@
 #include "theme/chip.h"
 #include "theme/nimbrel_button.h"
 #include "theme/rolling_text.h"
+#include "util/fmt.h"
 #include "views/kit/elided_label.h"
 #include "views/kit/selection_bar.h"
 #include "views/test_items.h"
@@ -170,11 +171,13 @@ TEST_F(ItemRowTest, SelectionBarSumsSourcesClearsAndTakesOnlyOwnDrops) {
     state_->queue().setItems({inside, spaceItem, deep});
     EXPECT_EQ(SelectionBar::sourceLine(state_->queue().bySource()),
               QStringLiteral("Space 1 · Files 1 · Deep Clean 1"));
-    EXPECT_EQ(SelectionBar::totalText({deep}), QStringLiteral("Zero KB"));
     state_->queue().setItems({deep});
     EXPECT_EQ(SelectionBar::sourceLine(state_->queue().bySource()), QStringLiteral("Deep Clean 1"));
 
     SelectionBar bar(*state_);
+    auto* total = bar.findChild<RollingText*>();
+    ASSERT_NE(total, nullptr);
+    EXPECT_EQ(total->text(), QStringLiteral("Zero KB"));  // a negative total shows as nothing
     std::unique_ptr<QMimeData> data(SelectionBar::mimeData(folder));
     EXPECT_FALSE(SelectionBar::droppedItems(data.get(), false).has_value());  // another program's drag
     const auto dropped = SelectionBar::droppedItems(data.get(), true);
@@ -193,8 +196,6 @@ TEST_F(ItemRowTest, SelectionBarSumsSourcesClearsAndTakesOnlyOwnDrops) {
 
     int changes = 0;
     QObject::connect(&state_->queue(), &CleanQueue::itemsChanged, [&] { ++changes; });
-    auto* total = bar.findChild<RollingText*>();
-    ASSERT_NE(total, nullptr);
     const QString shown = total->text();
     bar.clearButton()->click();
     EXPECT_TRUE(state_->queue().items().empty());
@@ -204,7 +205,7 @@ TEST_F(ItemRowTest, SelectionBarSumsSourcesClearsAndTakesOnlyOwnDrops) {
     EXPECT_EQ(total->text(), shown);
     state_->queue().setItems({inside});
     EXPECT_FALSE(total->isRolling());
-    EXPECT_EQ(total->text(), SelectionBar::totalText({inside}));
+    EXPECT_EQ(total->text(), Fmt::bytes(inside.size));
     state_->queue().add(spaceItem);
     EXPECT_TRUE(total->isRolling());
 

@@ -383,7 +383,7 @@ void SteamView::contentsArrived() {
 
 void SteamView::selectEverythingSafe() {
     if (lists_.safeSelection.empty()) return;
-    state_.queue().add(lists_.safeSelection);
+    state_.selection().add(lists_.safeSelection);
 }
 
 void SteamView::showEverything() {

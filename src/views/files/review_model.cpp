@@ -63,7 +63,7 @@ ReviewModel::ReviewModel(std::vector<CleanItem> queue, const std::unordered_set<
                          const std::unordered_set<std::string>& protectedOnDisk,
                          const DuplicatesModel::Watch& twins, const JunkTargets& junkTargets)
     : owned_(std::move(queue)), queue_(&owned_) {
-    pack(locations);
+    pack(locations, junkTargets);
     for (Entry e = 0; e < entries_.size(); ++e)
         if (excluded.count(owned_[e].id)) {
             unticked_[e] = true;
@@ -78,9 +78,9 @@ ReviewModel::ReviewModel(std::vector<CleanItem> queue, const std::unordered_set<
 }
 
 ReviewModel::ReviewModel(Unjudged, const std::vector<CleanItem>& queue, std::vector<JunkLocation> locations,
-                         const std::unordered_set<std::string>& unticked)
+                         const std::unordered_set<std::string>& unticked, const JunkTargets& junkTargets)
     : queue_(&queue) {
-    pack(locations);
+    pack(locations, junkTargets);
     if (!unticked.empty())
         for (Entry e = 0; e < entries_.size(); ++e)
             if (unticked.count(queue[e].id)) {
@@ -92,7 +92,7 @@ ReviewModel::ReviewModel(Unjudged, const std::vector<CleanItem>& queue, std::vec
 
 ReviewModel::~ReviewModel() = default;
 
-void ReviewModel::pack(const std::vector<JunkLocation>& locations) {
+void ReviewModel::pack(const std::vector<JunkLocation>& locations, const JunkTargets& junkTargets) {
     const std::vector<CleanItem>& queue = *queue_;
     auto snapshot = std::make_shared<Snapshot>();
     size_t bytes = 0;
@@ -114,6 +114,19 @@ void ReviewModel::pack(const std::vector<JunkLocation>& locations) {
     for (Entry e = 0; e < queue.size(); ++e)
         entries_[e] = positions_[e] = e;
     unticked_.assign(queue.size(), false);
+    // Only a junk location overlaps other entries (a queued folder never holds a queued entry).
+    if (std::none_of(queue.begin(), queue.end(),
+                     [](const CleanItem& item) { return item.kind == CleanItem::Kind::junk; }))
+        return;
+    std::vector<Reach> reaches;
+    reaches.reserve(queue.size());
+    for (const CleanItem& item : queue) {
+        const auto listed = junkTargets.find(item.id);
+        reaches.push_back(Selection::reach(item, snapshot_->locations,
+                                           listed == junkTargets.end() ? nullptr : &listed->second,
+                                           SafetyGuard::contentsOnly()));
+    }
+    overlaps_ = Overlaps::of(reaches);
 }
 
 namespace {
@@ -309,6 +322,7 @@ void ReviewModel::derive() {
     kept_.clear();
     included_ = 0;
     removalSize_ = 0;
+    const auto going = [this](Entry h) { return goes(h); };
     // The packed copy of each item (one contiguous list; the queue's items lie all over the heap):
     // what the model follows is the same as the queue holds, field for field.
     for (size_t i = 0; i < entries_.size(); ++i) {
@@ -316,19 +330,22 @@ void ReviewModel::derive() {
         const Snapshot::Item& item = snapshot_->items[e];
         Section& section = all[static_cast<size_t>(item.source)];
         ++section.count;
-        if (unticked_[e]) continue;
+        if (unticked_[e]) {
+            removalSize_ += overlaps_.share(e, item.size, false, true, going);
+            continue;
+        }
         ++section.ticked;
         section.tickedSize += item.size;
         ++included_;
         if (!verdicts_) {
-            removalSize_ += item.size;
+            removalSize_ += overlaps_.share(e, item.size, true, false, going);
             continue;
         }
         if (isKept(e)) {
             kept_.push_back(e);
             continue;
         }
-        removalSize_ += item.size;
+        removalSize_ += overlaps_.share(e, item.size, true, false, going);
         if (isDanger(e)) danger.push_back(e);
     }
     sections_.clear();
@@ -379,10 +396,20 @@ void ReviewModel::place(std::vector<Entry>& list, Entry e, bool in) {
     if (!in && there) list.erase(at);
 }
 
+bool ReviewModel::goes(Entry e) const {
+    return isQueued(e) && !unticked_[e] && !(verdicts_ && isKept(e));
+}
+
+std::optional<ReviewModel::Entry> ReviewModel::givesWay(Entry e) const {
+    if (!isQueued(e) || !unticked_[e]) return std::nullopt;
+    return overlaps_.goingHolder(e, [this](Entry h) { return goes(h); });
+}
+
 bool ReviewModel::setTicked(Entry e, bool ticked) {
     if (!isQueued(e) || unticked_[e] == !ticked) return false;
-    if (e < holdsTwin_.size() && holdsTwin_[e]) {
-        // It may complete or break a set of twins: every holder of one is judged again.
+    if ((e < holdsTwin_.size() && holdsTwin_[e]) || overlaps_.involved(e)) {
+        // It may complete or break a set of twins, or change what an entry it overlaps takes:
+        // everything is worked out again.
         unticked_[e] = !ticked;
         untickedCount_ += ticked ? -1 : 1;
         derive();
@@ -633,7 +660,7 @@ QString ReviewModel::countLine(size_t included, size_t all, int64_t size) {
     return Plural::choose(int64_t(all), tr("%1 of %2 item · %3"), tr("%1 of %2 items · %3"))
         .arg(included)
         .arg(all)
-        .arg(Fmt::bytes(size));
+        .arg(Fmt::bytes(std::max<int64_t>(0, size)));
 }
 
 QString ReviewModel::trashTitle() const {
@@ -641,7 +668,7 @@ QString ReviewModel::trashTitle() const {
 }
 
 QString ReviewModel::trashTitle(int64_t size) {
-    return tr("Nimbrelise %1 to Trash").arg(Fmt::bytes(size));
+    return tr("Nimbrelise %1 to Trash").arg(Fmt::bytes(std::max<int64_t>(0, size)));
 }
 
 QString ReviewModel::keptNote() const {
@@ -678,6 +705,9 @@ ReviewModel::RowBadge ReviewModel::rowBadge(const CleanItem& item) const {
 }
 
 QString ReviewModel::rowDetail(Entry e, const FileCount& folderFileCount) const {
+    // Unticked inside what a ticked entry takes: that one leaves it where it is.
+    if (const std::optional<Entry> holder = givesWay(e))
+        return tr("Stays · the rest of “%1” goes").arg(utf8(item(*holder).name));
     const std::string* reason = lookUp(onDisk_.get(), e);
     return detail(item(e), isKept(e), isLocked(e), reviewRisk(e), reason ? *reason : std::string(),
                   folderFileCount);

@@ -15,6 +15,7 @@
 #include "engine/risk_catalog.h"
 #include "model/clean_item.h"
 #include "model/duplicates_model.h"
+#include "model/selection.h"
 
 namespace nimbrel {
 
@@ -95,10 +96,11 @@ class ReviewModel {
                 const std::unordered_set<std::string>& protectedOnDisk = {},
                 const DuplicatesModel::Watch& twins = {}, const JunkTargets& junkTargets = {});
     // Not judged yet: reads `queue` in place, which must stay as it is until follow() is told of a
-    // change. `unticked` holds ids to start unticked.
+    // change. `unticked` holds ids to start unticked; `junkTargets` what the review listed of the
+    // ticked junk locations.
     struct Unjudged {};
     ReviewModel(Unjudged, const std::vector<CleanItem>& queue, std::vector<JunkLocation> locations,
-                const std::unordered_set<std::string>& unticked);
+                const std::unordered_set<std::string>& unticked, const JunkTargets& junkTargets = {});
     ~ReviewModel();
     ReviewModel(const ReviewModel&) = delete;
     ReviewModel& operator=(const ReviewModel&) = delete;
@@ -174,8 +176,13 @@ class ReviewModel {
     size_t includedCount() const { return included_; }
     // The ids handed to the removal: every ticked item, kept ones too (the removal reports them).
     std::unordered_set<std::string> ids() const;
-    // Kept items are left out once judged; until then every ticked item counts.
+    // Kept items are left out once judged; until then every ticked item counts. Entries that
+    // overlap count once, and an unticked one that a ticked one holds comes off it (it stays).
     int64_t removalSize() const { return removalSize_; }
+    // The entry takes part in an overlap: its tick changes what other rows say.
+    bool overlaps(Entry e) const { return overlaps_.involved(e); }
+    // The ticked entry that gives way to `e`, unticked, which therefore stays on disk.
+    std::optional<Entry> givesWay(Entry e) const;
     std::vector<CleanItem> dangerItems() const;
     size_t dangerCount() const { return danger_.size(); }
     std::unordered_set<std::string> dangerIDs() const;
@@ -220,8 +227,10 @@ class ReviewModel {
 
   private:
     static constexpr uint32_t kGone = UINT32_MAX;
-    void pack(const std::vector<JunkLocation>& locations);
+    void pack(const std::vector<JunkLocation>& locations, const JunkTargets& junkTargets);
     void derive();
+    // The entry's items go: ticked, and not kept once that is known.
+    bool goes(Entry e) const;
     Section& sectionOf(CleanItem::Source source);
     bool isDanger(Entry e) const;
     // Marks the entries of every set of twins whose entries are all ticked.
@@ -242,6 +251,7 @@ class ReviewModel {
     std::vector<uint32_t> positions_;  // by entry; kGone once it left the queue
     std::vector<bool> unticked_;       // by entry
     size_t untickedCount_ = 0;
+    Overlaps overlaps_;
 
     std::vector<Section> sections_;  // the sources present, in source order
     size_t included_ = 0;

@@ -186,8 +186,8 @@ void ReviewRow::contextMenuEvent(QContextMenuEvent* event) {
         menu.addAction(revealTitle(), [id] { FileActions::reveal({id}); });
     }
     const std::string id = item_.id;
-    CleanQueue* queue = &state_.queue();
-    menu.addAction(tr("Remove from Selection"), [queue, id] { queue->remove(id); });
+    Selection* selection = &state_.selection();
+    menu.addAction(tr("Remove from Selection"), [selection, id] { selection->remove(id); });
     menu.exec(event->globalPos());
 }
 

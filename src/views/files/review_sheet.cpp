@@ -263,8 +263,9 @@ void ReviewSheet::setEntryTicked(ReviewModel::Entry entry, bool ticked) {
     if (!model_->setTicked(entry, ticked)) return;
     handOverChanged();
     showModel();
-    // Completing or breaking a set of twins changes what the other holders' rows say too.
-    if (model_->dangerRevision() != danger)
+    // Completing or breaking a set of twins, or ticking an entry that holds another or is held,
+    // changes what the other rows say too.
+    if (model_->dangerRevision() != danger || model_->overlaps(entry))
         refreshBuilt();
     else
         refreshRow(entry);
@@ -365,7 +366,7 @@ void ReviewSheet::rebuild() {
     // The old model's rows point into its ids: they go with it.
     std::unique_ptr<ReviewModel> old = std::move(model_);
     model_ = std::make_unique<ReviewModel>(ReviewModel::Unjudged{}, state_.queue().items(),
-                                           state_.cleanup().locations(), unticked);
+                                           state_.cleanup().locations(), unticked, pinned_);
     std::vector<ReviewList::Row> rows = rowsOf(*model_);
     install(std::move(old), std::move(rows));
 }
@@ -394,10 +395,10 @@ void ReviewSheet::packAside(std::unordered_set<std::string> unticked) {
     Background::run(
         state_.userPool(), this,
         [items = state_.queue().snapshot(), locations = state_.cleanup().locations(),
-         unticked = std::move(unticked)]() mutable {
+         unticked = std::move(unticked), pinned = pinned_]() mutable {
             Packed packed;
             packed.model = std::make_unique<ReviewModel>(ReviewModel::Unjudged{}, *items,
-                                                         std::move(locations), unticked);
+                                                         std::move(locations), unticked, pinned);
             packed.rows = rowsOf(*packed.model);
             // Let go of here: the queue copies its list only if it changes while this is held.
             items.reset();
@@ -412,7 +413,7 @@ void ReviewSheet::standIn(const std::unordered_set<std::string>& unticked) {
     // selection that changed under it, what it showed), no rows, and both removal buttons off.
     if (!model_) {
         const size_t all = queue.items().size();
-        const int64_t size = std::max<int64_t>(0, queue.totalSize());
+        const int64_t size = std::max<int64_t>(0, state_.selection().total());
         count_->setText(ReviewModel::countLine(all, all, size));
         trash_->setText(ReviewModel::trashTitle(size));
     }

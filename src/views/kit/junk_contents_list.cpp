@@ -128,54 +128,20 @@ QString JunkContentsList::lineText(int index) const {
     return tr("and %1 more (%2)").arg(p.more).arg(Fmt::bytes(p.moreSize));
 }
 
-CleanItem JunkContentsList::itemFor(const JunkEntry& entry) {
-    CleanItem item;
-    item.id = entry.path;
-    item.name = PathRules::lastComponent(entry.path);
-    item.size = entry.size;
-    item.kind = entry.isDirectory ? CleanItem::Kind::folder : CleanItem::Kind::file;
-    item.heat = 1.0;
-    item.symbolPath = entry.path;
-    item.source = CleanItem::Source::deepClean;
-    item.identity = entry.identity;
-    return item;
-}
-
 void JunkContentsList::toggle(AppState& state, const JunkLocation& location, const JunkEntry& entry,
                               const std::vector<JunkEntry>& all) {
-    CleanQueue& queue = state.queue();
-    const std::string whole = "junk:" + location.id;
-    const bool wholeTicked = queue.contains(whole);
-    if (!wholeTicked && !queue.includes(entry.path)) {
-        queue.add(itemFor(entry));
-        return;
-    }
-    // Unticked, the entry stays, whichever area selected it: a folder selected elsewhere that holds
-    // it gives way to the rest of what it holds; when that cannot be worked out, nothing changes and
-    // the toast says why.
-    if (Selection::heldBy(queue, entry.path)) {
-        state.deselectInside(entry.path);
-        if (queue.includes(entry.path)) return;
-    }
-    if (queue.contains(entry.path)) queue.remove(entry.path);
-    if (!wholeTicked) return;
-    queue.remove(whole);
-    std::vector<CleanItem> rest;
-    rest.reserve(all.size());
-    for (const JunkEntry& other : all)
-        if (other.path != entry.path) rest.push_back(itemFor(other));
-    queue.add(rest);
-    state.setToast(Toast(
-        tr("Left out “%1” · the rest of %2 stays selected")
-            .arg(Fmt::pathText(PathRules::lastComponent(entry.path)), QString::fromUtf8(location.title)),
-        QStringLiteral("checklist")));
+    const Selection::Unlisted done = state.selection().toggleListed(location, entry, all);
+    if (done.fromFolder) state.tellToggled(entry.path, *done.fromFolder);
+    if (done.fromLocation)
+        state.setToast(Toast(
+            tr("Left out “%1” · the rest of %2 stays selected")
+                .arg(Fmt::pathText(PathRules::lastComponent(entry.path)), QString::fromUtf8(location.title)),
+            QStringLiteral("checklist")));
 }
 
 std::optional<QString> JunkContentsList::includedBy(const std::string& path) const {
-    const CleanQueue& queue = state_.queue();
-    if (queue.contains("junk:" + location_.id)) return QString::fromUtf8(location_.title);
-    if (const std::optional<CleanItem> cover = Selection::heldBy(queue, path))
-        return Fmt::pathText(cover->name);
+    if (const std::optional<std::string> holder = state_.selection().listedHolder(location_, path))
+        return Fmt::pathText(*holder);
     return std::nullopt;
 }
 

@@ -55,7 +55,6 @@ class JunkContentsList : public QWidget {
     int currentLine() const { return current_; }
     static void toggle(AppState& state, const JunkLocation& location, const JunkEntry& entry,
                        const std::vector<JunkEntry>& all);
-    static CleanItem itemFor(const JunkEntry& entry);
 
     QSize sizeHint() const override;
 

@@ -64,7 +64,7 @@ SelectionBar::SelectionBar(AppState& state, QWidget* parent)
     row->addWidget(clear_);
     row->addWidget(preparing_);
     row->addWidget(review_);
-    connect(clear_, &QAbstractButton::clicked, this, [this] { state_.queue().setItems({}); });
+    connect(clear_, &QAbstractButton::clicked, this, [this] { state_.selection().clear(); });
     connect(review_, &QAbstractButton::clicked, this, [this] { state_.nimbrelise(); });
     auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Backspace), this);
     shortcut->setContext(Qt::WindowShortcut);
@@ -84,13 +84,6 @@ SelectionBar::SelectionBar(AppState& state, QWidget* parent)
     refresh();
 }
 
-QString SelectionBar::totalText(const std::vector<CleanItem>& items) {
-    int64_t total = 0;
-    for (const CleanItem& item : items)
-        total += item.size;
-    return Fmt::bytes(std::max<int64_t>(0, total));
-}
-
 QString SelectionBar::sourceLine(const std::vector<CleanQueue::SourceTotal>& totals) {
     QStringList parts;
     for (const CleanQueue::SourceTotal& t : totals)
@@ -104,7 +97,7 @@ void SelectionBar::refresh() {
     // figures the selection did not have. The bar comes in showing its first total and leaves showing
     // its last: it never rolls from or to the zero of an empty selection nobody saw.
     const bool empty = state_.queue().items().empty();
-    if (!empty) total_->setText(Fmt::bytes(std::max<int64_t>(0, state_.queue().totalSize())), showingTotal_);
+    if (!empty) total_->setText(Fmt::bytes(std::max<int64_t>(0, state_.selection().total())), showingTotal_);
     showingTotal_ = !empty;
     const bool preparing = state_.isPreparingReview();
     sources_ = preparing ? tr("Preparing the review… %1 cancels")
@@ -146,7 +139,7 @@ std::optional<std::vector<CleanItem>> SelectionBar::droppedItems(const QMimeData
 
 bool SelectionBar::drop(std::vector<CleanItem> items) {
     if (items.empty()) return false;
-    state_.queue().addAside(std::move(items));
+    state_.selection().addAside(std::move(items));
     return true;
 }
 

@@ -29,7 +29,6 @@ class SelectionBar : public QWidget, public OutsideDecoration {
     explicit SelectionBar(AppState& state, QWidget* parent = nullptr);
 
     // "8.4 GB" and "Space 2 · Files 1": the sum of every queued size, and the count per area.
-    static QString totalText(const std::vector<CleanItem>& items);
     static QString sourceLine(const std::vector<CleanQueue::SourceTotal>& totals);
     // The items a drag carries; nothing unless it is Nimbrel's own drag of valid items.
     static std::optional<std::vector<CleanItem>> droppedItems(const QMimeData* data, bool fromThisProcess);
