@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "engine/localized.h"
+#include "engine/path_rules.h"
 #include "engine/risk_catalog.h"
 #include "engine/tree_build.h"
 
@@ -92,6 +93,7 @@ class Builder {
             auto& total = categories_[c];
             total.size += bytes / 3;
             total.count += files / 3;
+            TreeBuild::shareSmallFiles(*node, c, bytes / 3, files / 3);
         }
         if (node->artifactKind()) artifacts_.push_back({node->path(), *node->artifactKind(), bytes, files});
     }
@@ -224,8 +226,7 @@ const Step kSteps[] = {
     {Op::filler, ".gradle", 3420000000, 40500},
     {Op::file, "Archive 2019.zip", 3210000000, 900},
     {Op::folder, "Library"},
-    {Op::folder, "Library/Caches"},
-    {Op::filler, "Library/Caches", 12640000000, 48210},
+    {Op::folder, "Library/Caches"},  // a folder for each entry of the caches listing, below
     {Op::folder, "Library/Application Support"},
     {Op::filler, "Library/Application Support", 18300000000, 120400},
     {Op::folder, "Library/Containers"},
@@ -319,6 +320,40 @@ const std::vector<JunkEntry>& Demo::cacheContents() {
     return entries;
 }
 
+Demo::Measured Demo::measure(const std::vector<JunkLocation>& locations,
+                             const std::unordered_map<std::string, DiskUsage>& took) {
+    Measured out;
+    out.measurements = measurements();
+    for (const JunkLocation& location : locations) {
+        auto m = out.measurements.find(location.id);
+        if (m == out.measurements.end()) continue;
+        // Taken whole when every folder of it went; otherwise each part that went leaves it.
+        const bool whole =
+            std::all_of(location.paths.begin(), location.paths.end(), [&](const std::string& folder) {
+                return std::any_of(took.begin(), took.end(), [&](const auto& gone) {
+                    return PathRules::isAtOrInside(folder, gone.first);
+                });
+            });
+        if (whole) {
+            m->second.size = m->second.items = 0;
+            continue;
+        }
+        for (const auto& [path, gone] : took) {
+            if (std::none_of(location.paths.begin(), location.paths.end(), [&](const std::string& folder) {
+                    return PathRules::isAtOrInside(path, folder) || PathRules::isAtOrInside(folder, path);
+                }))
+                continue;
+            m->second.size = std::max<int64_t>(0, m->second.size - gone.size);
+            m->second.items = std::max<int64_t>(0, m->second.items - gone.items);
+        }
+    }
+    for (const JunkEntry& entry : cacheContents())
+        if (std::none_of(took.begin(), took.end(),
+                         [&](const auto& gone) { return PathRules::isAtOrInside(entry.path, gone.first); }))
+            out.cacheContents.push_back(entry);
+    return out;
+}
+
 std::shared_ptr<ScanResult> Demo::scanResult(int64_t firstID) {
     auto root = std::make_shared<DirNode>(home, nullptr);
     Builder b(firstID);
@@ -340,6 +375,19 @@ std::shared_ptr<ScanResult> Demo::scanResult(int64_t firstID) {
                 b.filler(folders.at(step.path), step.bytes, step.ageDaysOrFiles);
                 break;
         }
+    }
+    // What the caches location lists is what the sample holds there: removing an entry in the
+    // sample takes exactly it from both.
+    DirNode* caches = folders.at("Library/Caches");
+    const std::vector<JunkEntry>& entries = cacheContents();
+    const DiskUsage& measured = measurements().at("caches");
+    int64_t filesLeft = measured.items;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const int64_t files =
+            i + 1 == entries.size() ? filesLeft : measured.items * entries[i].size / measured.size;
+        filesLeft -= files;
+        b.filler(b.dir(std::string(PathRules::lastComponent(entries[i].path)), caches, nullptr),
+                 entries[i].size, files);
     }
     return b.finish(std::move(root));
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/disk_usage.h"
@@ -37,6 +38,17 @@ struct Demo {
     static const HostLayout& layout();
     // The junk locations of the sample home, which the measurements and the listing describe.
     static std::vector<JunkLocation> junkLocations();
+
+    // The junk measurements and the caches listing once pretended removals took `took` (path to
+    // what the sample tree held there, or the location's own folder when the tree does not hold
+    // it): the sample has no disk to measure, so each location is its described figures less what
+    // left it. Its caches entries are folders of the sample tree, so those figures are the tree's.
+    struct Measured {
+        std::unordered_map<std::string, DiskUsage> measurements;
+        std::vector<JunkEntry> cacheContents;
+    };
+    static Measured measure(const std::vector<JunkLocation>& locations,
+                            const std::unordered_map<std::string, DiskUsage>& took);
 
     // A fresh sample result whose file ids start at `firstID`; its dates are relative to now.
     static std::shared_ptr<ScanResult> scanResult(int64_t firstID);

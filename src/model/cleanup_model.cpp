@@ -21,30 +21,6 @@ bool exists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-// Whether the location's measurement counted `path`: its folder itself, or what lies below it that
-// the location lists (the first name below the folder decides: a matching extension, or a name the
-// location does not skip). A movie removed from the downloads folder is no installer.
-bool counts(const JunkLocation& location, const std::string& path) {
-    for (const std::string& folder : location.paths) {
-        if (path == folder) return true;
-        if (!PathRules::isAtOrInside(path, folder)) continue;
-        const size_t start = folder.size() + 1;
-        const std::string_view first = std::string_view(path).substr(
-            start, path.find('/', start) == std::string::npos ? std::string_view::npos
-                                                              : path.find('/', start) - start);
-        switch (location.kind) {
-            case JunkLocation::Kind::item:
-                return true;
-            case JunkLocation::Kind::contents:
-                return std::none_of(location.skipPrefixes.begin(), location.skipPrefixes.end(),
-                                    [&](const std::string& prefix) { return first.starts_with(prefix); });
-            case JunkLocation::Kind::matching:
-                return location.extensions.count(asciiLower(pathExtension(first))) > 0;
-        }
-    }
-    return false;
-}
-
 struct Measured {
     std::unordered_map<std::string, DiskUsage> measurements;
     std::unordered_map<std::string, std::vector<std::string>> folders;
@@ -228,23 +204,21 @@ void CleanupModel::loadDemo() {
     setSelected({});
 }
 
-void CleanupModel::subtract(const std::unordered_map<std::string, int64_t>& removed) {
-    auto measurements = measurements_;
-    auto contents = contents_;
-    for (const JunkLocation& location : locations_) {
-        auto m = measurements.find(location.id);
-        if (m == measurements.end()) continue;
-        int64_t freed = 0;
-        for (const auto& [path, bytes] : removed)
-            if (counts(location, path)) freed += bytes;
-        if (freed < 1) continue;
-        m->second.size = std::max<int64_t>(0, m->second.size - freed);
-        if (auto listed = contents.find(location.id); listed != contents.end()) {
-            std::erase_if(listed->second, [&](const JunkEntry& e) { return removed.count(e.path) > 0; });
-        }
-    }
-    setMeasurements(std::move(measurements));
-    setContents(std::move(contents));
+void CleanupModel::measureSample(const std::unordered_map<std::string, DiskUsage>& took) {
+    if (!sample_ || took.empty()) return;
+    for (const auto& [path, usage] : took)
+        sampleTook_[path] = usage;
+    // In the next turn, as a measurement of the disk comes after the removal it follows.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            Demo::Measured measured = Demo::measure(locations_, sampleTook_);
+            setMeasurements(std::move(measured.measurements));
+            auto contents = contents_;
+            contents["caches"] = std::move(measured.cacheContents);
+            setContents(std::move(contents));
+        },
+        Qt::QueuedConnection);
 }
 
 std::vector<JunkLocation> CleanupModel::visibleLocations() const {

@@ -76,15 +76,16 @@ class CleanupModel : public QObject {
     // Measures every location and the Trash in the background; while one measurement runs, further
     // requests collapse into one more run after it. Nothing happens in demo mode.
     void measure();
-    // Measures the Trash alone (after a removal put things in it); during a full pass, one more
-    // pass follows instead.
+    // Measures the Trash alone (the mounts changed); during a full pass, one more pass follows
+    // instead.
     void measureTrash();
     // Installs the sample: its home's catalogue, its figures and its listing. From then on the model
     // reads nothing from the disk.
     void loadDemo();
     bool isSample() const;
-    // Lowers the figures by what a removal freed (removed path -> freed bytes).
-    void subtract(const std::unordered_map<std::string, int64_t>& removed);
+    // The sample's figures and listing after a pretended removal took `took` from the sample tree
+    // (path to what the tree held there): they follow the sample, as the disk's follow the disk.
+    void measureSample(const std::unordered_map<std::string, DiskUsage>& took);
     // The locations the Deep Clean screen lists: measured ones with something to show.
     std::vector<JunkLocation> visibleLocations() const;
     // Lists a location's targets with their sizes into contents(); one listing per location at a time.
@@ -126,6 +127,7 @@ class CleanupModel : public QObject {
     bool isEmptyingTrash_ = false;
     bool remeasure_ = false;
     bool sample_ = false;
+    std::unordered_map<std::string, DiskUsage> sampleTook_;  // what pretended removals took
     std::unordered_map<std::string, std::vector<JunkEntry>> contents_;
     std::unordered_set<std::string> loadingContents_;
 };

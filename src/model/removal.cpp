@@ -204,7 +204,6 @@ std::optional<ReviewedRemoval> RequestBuilder::build() {
         if (!entry.isWellFormed()) continue;
         request.estimatedSize += overlaps_.share(Overlaps::Entry(e), entry.size, true, false, goes);
         request.queueIDs.insert(entry.id);
-        if (entry.source == CleanItem::Source::deepClean) removal_.touchesCleanup = true;
 
         const bool junk = entry.kind == CleanItem::Kind::junk;
         const bool contentsOnly = !junk && isContentsOnly(entry, sources_);
@@ -242,7 +241,6 @@ std::optional<ReviewedRemoval> RequestBuilder::build() {
     }
     if (request.items.empty()) return std::nullopt;
     if (!extras.empty()) proveExtras(request.items, extras);
-    if (!removal_.clearedIDs.empty()) removal_.touchesCleanup = true;
     for (std::string& path : expanded_) {
         if (request.queueIDs.count(path) && !removal_.clearedIDs.count(path))
             removal_.entryPaths.alsoChosen.insert(path);

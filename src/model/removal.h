@@ -33,7 +33,6 @@ struct ReviewedRemoval {
     // Entries that leave the selection whatever happens to their paths: junk locations,
     // contents-only folders, and folders opened to leave out what the review left out.
     std::unordered_set<std::string> clearedIDs;
-    bool touchesCleanup = false;  // the junk measurements are out of date afterwards
 };
 
 // Where the request's paths come from, beyond the entries themselves.

@@ -484,6 +484,9 @@ void RemovalRoad::completeRemoval(RemovalOutcome finished) {
     auto outcome = std::make_shared<RemovalOutcome>(std::move(finished));
     // A scan running now may have read the disk half changed.
     if (state_.scanToken_) touchedDuringScan_.add(outcome->touched);
+    // Deep Clean measures its locations and the Trash again, while the removal is still on screen:
+    // what went to the Trash is there now, and emptying it will give it back.
+    if (!outcome->touched.empty()) state_.cleanup().measure();
     setLastRemoval(std::move(outcome->figures.credited));
     const auto rest = removalHold(outcome->entries) - std::chrono::duration_cast<std::chrono::milliseconds>(
                                                           state_.services_.clock->now() - outcome->started);
@@ -553,9 +556,6 @@ void RemovalRoad::reportRemoval(RemovalOutcome& outcome,
     if (outcome.request.onComplete) outcome.request.onComplete(figures.removed);
     completingRemoved_.reset();
     if (!state_.services_.isDemo()) state_.refreshVolumes();
-    // Deep Clean's figures are measured again, the Trash's with them: what went to the Trash is
-    // there now, and emptying it will give it back.
-    if (figures.count > 0 || !outcome.result.partlyRemoved.empty()) state_.cleanup().measure();
 }
 
 void RemovalRoad::whenResultUnread(std::function<void()> fn) {
@@ -720,9 +720,21 @@ void RemovalRoad::applyRemoval(const std::unordered_set<std::string>& paths) {
     if (paths.empty()) return;
     ScanResult* tree = state_.result_.get();
     std::unordered_set<std::string> outermost = outermostNormalized(paths);
+    // What the tree held at each path, which the sample's Deep Clean figures lose with it.
+    std::unordered_map<std::string, DiskUsage> took;
+    if (state_.cleanup().isSample()) {
+        for (const std::string& path : outermost) {
+            DiskUsage& held = took[path];
+            if (!tree) continue;
+            if (const auto node = tree->node(path)) held = {node->size(), node->fileCount(), true, true};
+            for (const FileItem& f : tree->files())
+                if (f.path == path) held = {f.size, f.fileCount, true, true};
+        }
+    }
     std::vector<TreeChange> changes;
     if (tree) changes.push_back(tree->remove(outermost));
     state_.duplicates().remove(outermost);
+    state_.cleanup().measureSample(took);
     for (const TreeChange& change : changes)
         emit state_.treeChanged(change);
     state_.bumpRevision();

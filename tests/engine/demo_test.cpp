@@ -103,8 +103,9 @@ TEST(Demo, SampleTreeFigures) {
     EXPECT_EQ(root.size(), 218'323'000'000);
     EXPECT_EQ(root.fileCount(), 537'529);
     EXPECT_EQ(result->totalFiles(), 537'529);
-    EXPECT_EQ(result->totalDirs(), 45);
-    EXPECT_EQ(allFolders(root).size(), 45u);
+    // The caches location's entries are folders of the sample, so taking one takes it from both.
+    EXPECT_EQ(result->totalDirs(), 55);
+    EXPECT_EQ(allFolders(root).size(), 55u);
     EXPECT_EQ(result->unreadableCount(), 0);
     EXPECT_DOUBLE_EQ(result->duration(), 6.4);
 

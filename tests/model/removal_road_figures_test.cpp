@@ -576,18 +576,15 @@ TEST_P(RemovalRoadTest, DemoTouchesNothingAndShowsOnlyTheSample) {
     for (const auto& [path, bytes] : road.state->removal().lastRemoval())
         named.insert(path);
     EXPECT_EQ(named, expected);
-    EXPECT_EQ(road.state->cleanup().measurements(), Demo::measurements()) << "nothing was measured";
     EXPECT_TRUE(road.state->result()->node(std::string(Demo::home) + "/Downloads"));
-
-    // The sample's cache folder ticked as a folder gives up what the sample lists inside it.
-    auto caches = road.state->result()->node(sampleCaches);
-    ASSERT_TRUE(caches);
-    road.state->toggleSelection(testing::cleanItem(sampleCaches, caches->size()));
-    road.removeAll(permanently());
-    named.clear();
-    for (const auto& [path, bytes] : road.state->removal().lastRemoval())
-        named.insert(path);
-    EXPECT_EQ(named, std::unordered_set<std::string>(listing.begin(), listing.end()));
+    // Deep Clean shows what the sample holds now: the locations taken whole hold nothing, the rest
+    // keep their figures, and the caches listing and the sample tree lost the same entries.
+    std::unordered_map<std::string, DiskUsage> left = Demo::measurements();
+    for (const char* id : {"caches", "logs", "installers"})
+        left[id].size = left[id].items = 0;
+    EXPECT_EQ(road.state->cleanup().measurements(), left);
+    EXPECT_TRUE(road.state->cleanup().contents().at("caches").empty());
+    EXPECT_TRUE(road.state->result()->node(sampleCaches)->children().empty());
 
     EXPECT_TRUE(onDisk(road.path("sample/file.bin")));
     EXPECT_TRUE(onDisk(road.path("link")));

@@ -94,7 +94,6 @@ TEST(ReviewedRemovalTest, ExpandsJunkAndContentsOnlyFoldersAndKeepsTheFirstOfEac
     EXPECT_EQ(removal->request.estimatedSize, 500 + 200 + 50 + 70);
     EXPECT_EQ(removal->request.queueIDs.size(), 6u);
     EXPECT_EQ(removal->clearedIDs, (std::unordered_set<std::string>{"junk:caches", "/home/u/.cache"}));
-    EXPECT_TRUE(removal->touchesCleanup);
     EXPECT_TRUE(removal->request.title.empty());
     EXPECT_FALSE(removal->request.summary);
     // Junk targets are removed through their folder as it is now, once per folder; nothing else is.
@@ -129,10 +128,6 @@ TEST(ReviewedRemovalTest, ClearInsideFollowsTheEntrysSource) {
     for (const auto& item : removal->request.items)
         flags.push_back(item.clearInsideOnFailure);
     EXPECT_EQ(flags, (std::vector<bool>{true, false, false}));
-    EXPECT_TRUE(removal->touchesCleanup);
-    auto spaceOnly = buildReviewedRemoval(queue, {"/p/b"}, f.sources());
-    ASSERT_TRUE(spaceOnly);
-    EXPECT_FALSE(spaceOnly->touchesCleanup);
 }
 
 // Only entries removed under their own id leave the selection when the guard refuses their path: a

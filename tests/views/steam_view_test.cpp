@@ -132,10 +132,9 @@ TEST_F(SteamViewTest, TheLastRowGoneLeavesNothingToCleanNotNothingMatches) {
     SteamView view(*state_);
     EXPECT_TRUE(view.nothingToCleanState()->isHidden());
     // Removals empty every location; no filter or search is set.
-    for (const JunkLocation& location : state_->cleanup().locations()) {
-        const std::string name = location.extensions.empty() ? "x" : "x." + *location.extensions.begin();
-        state_->cleanup().subtract({{location.paths.front() + "/" + name, 1LL << 50}});
-    }
+    for (const JunkLocation& location : state_->cleanup().locations())
+        state_->removal().prune({location.paths.begin(), location.paths.end()});
+    settle();  // Deep Clean measures the sample again
     EXPECT_TRUE(view.lists().shownLocations.empty());
     EXPECT_TRUE(view.emptyState()->isHidden());
     ASSERT_FALSE(view.nothingToCleanState()->isHidden());
@@ -279,7 +278,7 @@ TEST_F(SteamViewTest, AfterEachRemovalEveryRemainingRowIsShownAndPainted) {
     settle();
     const auto removeLocation = [&](const std::string& id) {
         for (const JunkLocation& location : state_->cleanup().locations())
-            if (location.id == id) state_->cleanup().subtract({{location.paths.front() + "/x", 1LL << 50}});
+            if (location.id == id) state_->removal().prune({location.paths.begin(), location.paths.end()});
     };
     const auto removeProduct = [&] {
         auto* shelf = qobject_cast<Shelf*>(view.productsShelf());
