@@ -82,8 +82,9 @@ TEST_P(RemovalRoadTest, FiguresFollowARemovalWholeInPartOrRefused) {
             road.tick(entry);
         road.removeAll(permanently());
         // Wherever it is now (a folder holding it may have gone to the Trash whole).
+        std::error_code none;
         for (const std::string& folder : {road.root, trashFiles()})
-            for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, none))
                 if (entry.path().filename() == "pinned.txt") test::setImmutable(entry.path().string(), false);
         settle();
         EXPECT_EQ(differsFromFresh(road), "");
