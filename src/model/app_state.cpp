@@ -448,25 +448,33 @@ void AppState::scan(const std::string& target) {
         },
         [this, token, path](Scanned scanned) {
             if (scanToken_ == token) scanningRootPin_ = std::move(scanned.pin);
-            const bool current = scanToken_ == token && scanned.result;
-            finishScan(token, path, std::move(scanned.result));
-            // What the scan saw of the ticked entries is what a removal now checks them against, so
-            // "scan again" clears an entry that only changed since the last scan.
-            if (current) queue().reseen(scanned.seen);
+            finishScan(token, path, std::move(scanned.result), std::move(scanned.seen));
         });
 }
 
 void AppState::finishScan(const std::shared_ptr<CancelToken>& token, const std::string& path,
-                          std::shared_ptr<ScanResult> result) {
+                          std::shared_ptr<ScanResult> result,
+                          std::unordered_map<std::string, CleanQueue::Seen> seen) {
     // Superseded or cancelled: a newer scan, or none, owns the state now.
     if (!scanToken_ || scanToken_ != token) return;
     // What Nimbrel changed on disk while the walk ran may have been read half changed: that is
-    // measured again first, and the scan goes on until then.
+    // measured again first, and what it saw of the ticked entries read again from that, and the
+    // scan goes on until then.
     if (result && removal().touchedDuringScan()) {
-        removal().measureScanned(std::move(result),
-                                 [this, token, path](std::shared_ptr<ScanResult> measured) {
-                                     finishScan(token, path, std::move(measured));
-                                 });
+        removal().measureScanned(
+            std::move(result), [this, token, path](std::shared_ptr<ScanResult> measured) {
+                Background::run(
+                    scanPool(), this,
+                    [measured, selection = queue().snapshot()]() mutable {
+                        auto seen = seenByScan(*measured, *selection);
+                        selection.reset();  // the queue need not copy its list to change it
+                        return seen;
+                    },
+                    [this, token, path,
+                     measured](std::unordered_map<std::string, CleanQueue::Seen> seen) mutable {
+                        finishScan(token, path, std::move(measured), std::move(seen));
+                    });
+            });
         return;
     }
     setIsScanning(false);
@@ -492,6 +500,9 @@ void AppState::finishScan(const std::shared_ptr<CancelToken>& token, const std::
         if (unreadable) checkFullDiskAccess();
         // The scan has just read what the junk locations hold: Deep Clean shows the same disk.
         cleanup().measure();
+        // What the scan saw of the ticked entries is what a removal now checks them against, so
+        // "scan again" clears an entry that only changed since the last scan.
+        queue().reseen(seen);
     }
     if (!services_.isDemo()) refreshVolumes();
 }

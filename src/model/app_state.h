@@ -277,16 +277,18 @@ class AppState : public QObject {
     QThreadPool& scanPool() const;
     void stopScan();
     void followShownResult();
-    // Keeps what a finished scan could not read, and tells the user once where no access check can.
     // Keeps what `result` could not read as the report Settings and the welcome header show; `tell`
-    // says so in a toast too (after a scan, not after a change measured again).
+    // says so in a toast where no access check can (after a scan, not after a change measured again).
     void reportUnreadable(const ScanResult& result, bool tell = true);
     // The home that messages write as "~": the sample's in demo mode, whose paths are all in it.
     std::string shownHome() const;
     void addRecent(const std::string& path);
     void removeRecent(const std::string& path);
+    // Installs a finished scan's result (or reports why there is none) unless another scan took
+    // over; `seen` is what it saw of the ticked entries, which they are checked against from then on.
     void finishScan(const std::shared_ptr<CancelToken>& token, const std::string& path,
-                    std::shared_ptr<ScanResult> result);
+                    std::shared_ptr<ScanResult> result,
+                    std::unordered_map<std::string, CleanQueue::Seen> seen = {});
     void scheduleVolumeRefresh();
     std::optional<std::string> argumentAfter(const std::vector<std::string>& arguments,
                                              const char* flag) const;

@@ -365,20 +365,6 @@ void CleanQueue::removeEvaporatedAside(std::shared_ptr<const std::unordered_set<
         });
 }
 
-void CleanQueue::shrink(const std::unordered_map<std::string, int64_t>& wentBelow) {
-    bool shrunk = false;
-    for (const auto& [id, bytes] : wentBelow) {
-        const auto found = positions_.find(id);
-        if (found == positions_.end() || bytes <= 0) continue;
-        CleanItem& item = own()[positionOf(found->second)];
-        count(item, -1);
-        item.size = std::max<int64_t>(0, item.size - bytes);
-        count(item, 1);
-        shrunk = true;
-    }
-    if (shrunk) changed();
-}
-
 void CleanQueue::resize(const std::unordered_map<std::string, int64_t>& sizes) {
     bool resized = false;
     for (const auto& [id, bytes] : sizes) {

@@ -76,9 +76,6 @@ class CleanQueue : public QObject {
     // step, as with addAside; a change made in between is kept, and the removal applied after it.
     void removeEvaporatedAside(std::shared_ptr<const std::unordered_set<std::string>> paths,
                                std::unordered_set<std::string> cleared);
-    // After a removal that took part of some items: each of those ids keeps its place and loses
-    // the bytes that went below it, so the selection weighs what is still there.
-    void shrink(const std::unordered_map<std::string, int64_t>& wentBelow);
     // Gives the queued items of these ids the sizes given (what their targets weigh now).
     void resize(const std::unordered_map<std::string, int64_t>& sizes);
     // What a scan or a twin search saw of an entry; the search also the set it found it in.

@@ -343,7 +343,7 @@ RemovalFigures removalFigures(const RemovalResult& result,
         const auto weight = weights.find(path);
         if (weight == weights.end()) continue;
         const int64_t went = std::max<int64_t>(0, weight->second.before - weight->second.after);
-        if (went > 0) figures.wentBelow[path] = went;
+        figures.left[path] = weight->second.after;
         if (!reported.count(path) && went > 0) {
             figures.credited[path] = went;
             figures.total += went;

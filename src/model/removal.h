@@ -81,8 +81,8 @@ struct RemovalFigures {
     // Bytes freed per path: the worker's figures, plus, for a path that stayed behind and for which
     // the worker reported nothing, what the tree counted there before less what it counts now.
     std::unordered_map<std::string, int64_t> credited;
-    // Per path that stayed behind (normalised): the bytes that went below it.
-    std::unordered_map<std::string, int64_t> wentBelow;
+    // Per path that stayed behind (normalised): what is left of it on disk, as measured again.
+    std::unordered_map<std::string, int64_t> left;
     int64_t total = 0;  // the sum of `credited`
     int64_t count = 0;  // paths that went whole, and the files that went of the others
 };

@@ -549,9 +549,9 @@ void RemovalRoad::reportRemoval(RemovalOutcome& outcome,
     std::vector<DeletionFailure> failures = std::move(outcome.guardFailures);
     failures.insert(failures.end(), outcome.result.failures.begin(), outcome.result.failures.end());
     if (!failures.empty()) state_.setDeletionFailures(std::move(failures));
-    // What stayed ticked after losing part of itself weighs what is left of it. Done before the
-    // entries that went leave, which a large selection works out aside.
-    state_.queue().shrink(figures.wentBelow);
+    // What stayed ticked after losing part of itself weighs what is left of it on disk. Done before
+    // the entries that went leave, which a large selection works out aside.
+    state_.queue().resize(figures.left);
     completingRemoved_ = std::move(removedSet);
     if (outcome.request.onComplete) outcome.request.onComplete(figures.removed);
     completingRemoved_.reset();

@@ -33,6 +33,27 @@ std::string differsFromFresh(const Road& road) {
     return test::freshScanDifference(*road.state->result());
 }
 
+// What stayed ticked weighs what the tree holds of it.
+std::string queuedDifference(const Road& road) {
+    for (const CleanItem& item : road.state->queue().items()) {
+        int64_t held = allocated(item.id);  // a file the tree does not list one by one
+        if (auto node = road.state->result()->node(item.id)) held = node->size();
+        for (const FileItem& f : road.state->result()->files())
+            if (f.path == item.id) held = f.size;
+        if (held != item.size)
+            return item.id + " " + std::to_string(item.size) + " | " + std::to_string(held);
+    }
+    return {};
+}
+
+void releasePinned(const Road& road) {
+    // Wherever it is now (a folder holding it may have gone to the Trash whole).
+    std::error_code none;
+    for (const std::string& folder : {road.root, trashFiles()})
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, none))
+            if (entry.path().filename() == "pinned.txt") test::setImmutable(entry.path().string(), false);
+}
+
 // A scan that reads the disk, then waits until let go before its result goes back.
 struct HeldScan {
     std::promise<void> read, go;
@@ -81,13 +102,10 @@ TEST_P(RemovalRoadTest, FiguresFollowARemovalWholeInPartOrRefused) {
         for (const char* entry : c.ticked)
             road.tick(entry);
         road.removeAll(permanently());
-        // Wherever it is now (a folder holding it may have gone to the Trash whole).
-        std::error_code none;
-        for (const std::string& folder : {road.root, trashFiles()})
-            for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, none))
-                if (entry.path().filename() == "pinned.txt") test::setImmutable(entry.path().string(), false);
+        releasePinned(road);
         settle();
         EXPECT_EQ(differsFromFresh(road), "");
+        EXPECT_EQ(queuedDifference(road), "");
     }
 }
 
@@ -113,8 +131,9 @@ TEST_P(RemovalRoadTest, FiguresFollowAScanThatOverlapsRemovalsInAnyOrder) {
         SCOPED_TRACE(int(order));
         Road road(name("overlap" + std::to_string(int(order))));
         buildTree(road);
+        const bool pinned = test::setImmutable(road.path("go/pinned.txt"), true);
         road.scan();
-        road.tick("go/sub");
+        road.tick(pinned ? "go" : "go/sub");
         road.tick("pics/p1.jpg");
         HeldScan scan(road);
         road.review();
@@ -136,7 +155,9 @@ TEST_P(RemovalRoadTest, FiguresFollowAScanThatOverlapsRemovalsInAnyOrder) {
             road.finish();
         }
         settle();
+        releasePinned(road);
         EXPECT_EQ(differsFromFresh(road), "");
+        EXPECT_EQ(queuedDifference(road), "");
     }
 }
 

@@ -196,8 +196,8 @@ TEST(RemovalFigures, TheWorkersOwnFiguresWinOverWhatTheTreeLost) {
     EXPECT_EQ(figures.credited.at("/t/c"), 200);
     EXPECT_FALSE(figures.credited.count("/t/b"));
     // What stayed ticked weighs what is left of it.
-    EXPECT_EQ(figures.wentBelow, (std::unordered_map<std::string, int64_t>{
-                                     {"/t/a", 700}, {"/t/b", 300}, {"/t/c", 200}, {"/t/e", 80}}));
+    EXPECT_EQ(figures.left, (std::unordered_map<std::string, int64_t>{
+                                {"/t/a", 300}, {"/t/b", 200}, {"/t/c", 200}, {"/t/e", 20}}));
     // /t/a went in part only: it stays.
     std::sort(figures.removed.begin(), figures.removed.end());
     EXPECT_EQ(figures.removed, (std::vector<std::string>{"/t/b/2", "/t/d"}));
