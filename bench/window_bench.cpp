@@ -1,40 +1,56 @@
-// nimbrel-bench window PATH [--twins 1] [--remove N]: the main window (offscreen unless a display is
-// chosen) scans PATH while a watchdog timer on the GUI thread measures how long the thread is ever
-// kept from its events. Then the largest folder is opened and searched in the window, watched the
-// same way. --twins 1 then scans again with every file listed, shows the Biggest shelf and runs a
-// twin search over every file; --remove N then does what a user does with N listed files: selects
-// every extra copy of the twins and drops the largest other files on the selection bar, ticks a few
-// rows, opens the review, takes two entries out of it and removes the rest for good (each step its
-// own phase). PATH must then be a copy under /tmp made for the purpose. --trace 1 prints, for every
-// stall over 50 ms, the GUI thread's stacks sampled while it lasted.
+// nimbrel-bench window PATH [--twins 1] [--remove N [--lock K]] [--trace 1]: the main window
+// (offscreen unless a display is chosen) scans PATH while a watchdog timer on the GUI thread measures
+// how long the thread is ever kept from its events. Then the largest folder is opened and searched in
+// the window, watched the same way. --twins 1 then scans again with every file listed, shows the
+// Biggest shelf and runs a twin search over every file; --remove N then does what a user does with N
+// listed files: selects every extra copy of the twins and drops the largest other files on the
+// selection bar, ticks a few rows, opens the review, takes two entries out of it, waits for its
+// buttons and removes the rest for good, up to the removal's real end (each step its own phase).
+// PATH must then be a copy under /tmp made for the purpose. --lock K makes the folders of K of the
+// chosen files unwritable first, so the removal goes only in part; run as root, the bench first
+// gives up root's power to write into any folder. --trace 1 prints, for every stall over 50 ms, the
+// GUI thread's stacks sampled while it lasted.
 
 #include <cxxabi.h>
 #include <execinfo.h>
+#include <linux/capability.h>
 #include <pthread.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "model/app_state.h"
+#include "model/clean_item.h"
 #include "model/duplicates_model.h"
+#include "model/files_model.h"
 #include "model/prefs.h"
+#include "model/removal.h"
 #include "theme/fonts.h"
+#include "views/files/failure_sheet.h"
 #include "views/files/files_view.h"
 #include "views/files/review_sheet.h"
 #include "views/kit/item_row.h"
@@ -256,11 +272,283 @@ double peakRssMB() {
     return usage.ru_maxrss / 1024.0;
 }
 
+// Root may take a file out of any folder. A run that must leave files behind gives that power up for
+// good, before any thread starts: the kernel keeps capabilities per thread, and the removal runs on
+// a worker. Reading stays as it was, so the scan sees what it sees without the lock.
+bool giveUpOverride() {
+    if (geteuid() != 0) return true;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (syscall(SYS_capget, &header, data) != 0) return false;
+    __user_cap_data_struct& word = data[CAP_DAC_OVERRIDE / 32];
+    const unsigned bit = 1u << (CAP_DAC_OVERRIDE % 32);
+    word.effective &= ~bit;
+    word.permitted &= ~bit;
+    word.inheritable &= ~bit;
+    return syscall(SYS_capset, &header, data) == 0;
+}
+
+// Folders made unwritable so that the chosen files in them cannot be taken out; their modes are
+// given back when it goes.
+class FolderLocks {
+  public:
+    // Locks the folders of at least `count` of the `chosen` files, those holding the fewest of them
+    // first, so that about `count` stay behind.
+    FolderLocks(const std::vector<std::string>& chosen, size_t count) {
+        std::map<std::string, size_t> perFolder;
+        for (const std::string& path : chosen)
+            ++perFolder[path.substr(0, path.rfind('/'))];
+        std::vector<std::pair<size_t, std::string>> fewestFirst;
+        for (const auto& [folder, files] : perFolder)
+            fewestFirst.emplace_back(files, folder);
+        std::sort(fewestFirst.begin(), fewestFirst.end());
+        for (const auto& [files, folder] : fewestFirst) {
+            if (files_ >= count) break;
+            struct stat st {};
+            if (lstat(folder.c_str(), &st) != 0 || chmod(folder.c_str(), st.st_mode & 07777 & ~0222) != 0) {
+                std::fprintf(stderr, "Couldn't lock %s: %s\n", folder.c_str(), std::strerror(errno));
+                ok_ = false;
+                break;
+            }
+            modes_.emplace_back(folder, st.st_mode & 07777);
+            files_ += files;
+        }
+    }
+    ~FolderLocks() {
+        for (const auto& [folder, mode] : modes_)
+            chmod(folder.c_str(), mode);
+    }
+    FolderLocks(const FolderLocks&) = delete;
+    FolderLocks& operator=(const FolderLocks&) = delete;
+
+    bool ok() const { return ok_; }
+    size_t files() const { return files_; }
+    size_t folders() const { return modes_.size(); }
+
+  private:
+    std::vector<std::pair<std::string, mode_t>> modes_;
+    size_t files_ = 0;
+    bool ok_ = true;
+};
+
+size_t countOnDisk(const std::vector<std::string>& paths) {
+    size_t there = 0;
+    struct stat st {};
+    for (const std::string& path : paths)
+        there += lstat(path.c_str(), &st) == 0;
+    return there;
+}
+
+// Waits until the review's removal buttons can be pressed: the selection packed and judged on its
+// workers. A warning about data that cannot be rebuilt is acknowledged by its tick, as a user would.
+bool removalReady(const QPointer<ReviewSheet>& sheet, int timeoutMs) {
+    waitUntil(
+        [&] {
+            if (!sheet) return true;
+            if (sheet->model().isJudged() && sheet->acknowledgementCheck() && !sheet->isAcknowledged())
+                sheet->setAcknowledged(true);
+            return sheet->model().isJudged() && sheet->foreverButton()->isEnabled();
+        },
+        timeoutMs);
+    return sheet && sheet->foreverButton()->isEnabled();
+}
+
+// Follows a removal from the click to its real end, moving the watchdog on as it goes: the removal
+// built and run on workers ("removal"), the hold that keeps what went on screen ("removal-hold"),
+// then from the pruned tree on ("removal-end"): the report (its toast, the failure sheet), the
+// selection letting go of what went, the shelves, the twins and Deep Clean catching up. That last
+// part is over once the report came, the selection holds no more than what is still on disk, and
+// nothing changed for a while.
+class RemovalWatch {
+  public:
+    static constexpr int kQuietMs = 2000;
+
+    RemovalWatch(AppState& state, Watchdog& watchdog) : state_(state), watchdog_(watchdog) {
+        clock_.start();
+        const auto changed = [this] { lastChangeMs_ = clock_.elapsed(); };
+        QObject::connect(&state, &AppState::isDeletingChanged, &context_, [this, changed] {
+            changed();
+            if (state_.isDeleting()) {
+                startedMs_ = clock_.elapsed();
+            } else if (startedMs_ >= 0 && endedMs_ < 0) {
+                endedMs_ = clock_.elapsed();
+                watchdog_.setPhase("removal-end");
+            }
+        });
+        QObject::connect(&state, &AppState::removalHoldStarted, &context_, [this, changed] {
+            changed();
+            watchdog_.setPhase("removal-hold");
+        });
+        QObject::connect(&state, &AppState::toastChanged, &context_, [this, changed] {
+            changed();
+            if (state_.toast() && state_.toast()->symbol == QLatin1String(kRemovalSymbol)) reported_ = true;
+        });
+        QObject::connect(&state, &AppState::deletionFailuresChanged, &context_, [this, changed] {
+            changed();
+            if (state_.deletionFailures()) {
+                failures_ = state_.deletionFailures()->size();
+                reported_ = true;
+            }
+        });
+        for (auto signal : {&AppState::revisionChanged, &AppState::resultChanged, &AppState::volumesChanged})
+            QObject::connect(&state, signal, &context_, changed);
+        QObject::connect(&state, &AppState::treeChanged, &context_, changed);
+        QObject::connect(&state.queue(), &CleanQueue::itemsChanged, &context_, changed);
+        QObject::connect(&state.duplicates(), &DuplicatesModel::groupsChanged, &context_, changed);
+        QObject::connect(&state.files(), &FilesModel::indexReady, &context_, changed);
+        QObject::connect(&state.cleanup(), &CleanupModel::measurementsChanged, &context_, changed);
+    }
+
+    bool started() const { return startedMs_ >= 0; }
+    bool ended() const { return endedMs_ >= 0; }
+    // `stayed`: how many of the chosen files are still on disk.
+    bool settled(size_t stayed) const {
+        return ended() && reported_ && state_.queue().items().size() <= stayed &&
+               !state_.cleanup().isMeasuring() && clock_.elapsed() - lastChangeMs_ >= kQuietMs;
+    }
+    double endedSeconds() const { return endedMs_ / 1000.0; }
+    double settledSeconds() const { return lastChangeMs_ / 1000.0; }
+    size_t failures() const { return failures_; }
+
+  private:
+    AppState& state_;
+    Watchdog& watchdog_;
+    QObject context_;  // the connections go with the watch
+    QElapsedTimer clock_;
+    qint64 startedMs_ = -1, endedMs_ = -1, lastChangeMs_ = 0;
+    bool reported_ = false;
+    size_t failures_ = 0;
+};
+
+// What a user does with `count` listed files: "Select every extra copy" on the Twins shelf, then, up
+// to the count, the largest listed files dropped on the selection bar; a few ticks on the Biggest
+// shelf; the review, two entries taken out of it, and the rest removed for good. With `lock`, the
+// folders of that many chosen files are made unwritable first, so the removal goes only in part.
+void removeInWindow(AppState& state, MainWindow& window, Watchdog& watchdog, long long count,
+                    long long lock) {
+    // The list dropped below is made in a phase of its own: the bench's own work is not counted
+    // against the window.
+    watchdog.setPhase("bench-own-work");
+    std::vector<CleanItem> items;
+    for (const FileItem& f : state.result()->files()) {
+        if (items.size() >= static_cast<size_t>(count)) break;
+        if (!f.isPackage) items.push_back(CleanItem::file(f, CleanItem::Source::files));
+    }
+
+    watchdog.setPhase("select");
+    // A long list is worked out aside and comes back as one change.
+    auto addedAside = [&](const std::function<void()>& add) {
+        const uint64_t before = state.queue().generation();
+        add();
+        waitUntil([&] { return state.queue().generation() != before; }, 60 * 1000);
+    };
+    if (auto* twinShelves = window.findChild<TwinShelves*>())
+        addedAside([&] { twinShelves->selectEveryExtra(); });
+    spin(300);
+    if (auto* bar = window.findChild<SelectionBar*>())
+        addedAside([&] { bar->drop(std::move(items)); });
+    else
+        state.queue().add(items);
+    spin(500);
+
+    // Single ticks on the Biggest shelf with the whole selection queued: each one a click.
+    watchdog.setPhase("tick");
+    state.setSection(SidebarItem::largest);
+    spin(500);
+    std::vector<ItemRow*> rows;
+    for (ItemRow* row : window.findChildren<ItemRow*>())
+        if (row->isVisible()) rows.push_back(row);
+    for (int i = 0; i < 6 && !rows.empty(); ++i) {
+        rows[static_cast<size_t>(i) % rows.size()]->click();
+        spin(600);  // past the double-click interval, so every click is a first click
+    }
+
+    watchdog.setPhase("review");
+    QElapsedTimer clock;
+    clock.start();
+    state.nimbrelise();
+    QPointer<ReviewSheet> sheet;
+    waitUntil([&] { return (sheet = window.findChild<ReviewSheet*>()) != nullptr; }, 60 * 1000);
+    bool ready = removalReady(sheet, 30 * 60 * 1000);
+    const double reviewSeconds = clock.elapsed() / 1000.0;
+    // "Remove from Selection" in the sheet's menu, twice; the sheet judges what is left again.
+    for (int i = 0; i < 2 && ready && !state.queue().items().empty(); ++i) {
+        state.queue().remove(state.queue().items().back().id);
+        spin(300);
+    }
+    ready = ready && removalReady(sheet, 30 * 60 * 1000);
+    if (!ready) {
+        std::printf("removal_started=0 reason=%s review_seconds=%.2f\n",
+                    sheet ? "buttons-never-enabled" : "no-review", reviewSeconds);
+        std::fflush(stdout);
+        return;
+    }
+    spin(1000);  // the sheet read before the press
+
+    watchdog.setPhase("bench-lock");
+    const size_t chosen = sheet->model().includedCount();
+    std::vector<std::string> paths;
+    for (const CleanItem& item : state.queue().items())
+        paths.push_back(item.id);
+    std::optional<FolderLocks> locks;
+    if (lock > 0) locks.emplace(paths, static_cast<size_t>(lock));
+
+    watchdog.setPhase("removal");
+    RemovalWatch watch(state, watchdog);
+    clock.restart();
+    // A press the sheet cannot take yet (it judges a selection changed under it) leaves it open:
+    // pressed again once the buttons are back.
+    int presses = 0;
+    while (presses < 3 && sheet && state.isReviewing() && removalReady(sheet, 10 * 60 * 1000)) {
+        sheet->foreverButton()->click();
+        ++presses;
+        waitUntil([&] { return !state.isReviewing(); }, 2000);
+    }
+    // A long selection is turned into its request on a worker before the removal starts.
+    waitUntil([&] { return watch.started(); }, 10 * 60 * 1000);
+    if (!watch.started()) {
+        std::printf("removal_started=0 reason=press-not-taken presses=%d\n", presses);
+        std::fflush(stdout);
+        return;
+    }
+    waitUntil([&] { return watch.ended(); }, 60 * 60 * 1000);
+    // What is left on disk is counted aside while the window catches up.
+    std::future<size_t> counting = std::async(std::launch::async, [&paths] { return countOnDisk(paths); });
+    std::optional<size_t> stayed;
+    waitUntil(
+        [&] {
+            if (!stayed && counting.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+                stayed = counting.get();
+            return stayed && watch.settled(*stayed);
+        },
+        30 * 60 * 1000);
+    const bool settled = stayed && watch.settled(*stayed);
+    std::printf(
+        "chosen=%zu locked=%zu locked_folders=%zu stayed=%zu failures=%zu failure_sheet=%d presses=%d "
+        "review_seconds=%.2f removal_seconds=%.2f settled_seconds=%.2f settled=%d listed_after=%zu "
+        "queued_after=%zu\n",
+        chosen, locks ? locks->files() : 0, locks ? locks->folders() : 0, stayed.value_or(0),
+        watch.failures(), window.findChild<FailureSheet*>() ? 1 : 0, presses, reviewSeconds,
+        watch.endedSeconds(), watch.settledSeconds(), settled ? 1 : 0,
+        state.result() ? state.result()->files().size() : 0, state.queue().items().size());
+    std::fflush(stdout);
+    watchdog.setPhase("after-removal");
+    spin(1500);
+}
+
 }  // namespace
 
-int runWindow(const std::string& path, bool twins, long long removeCount, bool trace) {
+int runWindow(const std::string& path, bool twins, long long removeCount, long long lockCount, bool trace) {
     if (removeCount > 0 && !isScratchCopy(path)) {
         std::fprintf(stderr, "--remove removes files for good: PATH must be a copy below /tmp.\n");
+        return 2;
+    }
+    if (lockCount > 0 && removeCount <= 0) {
+        std::fprintf(stderr, "--lock goes with --remove.\n");
+        return 2;
+    }
+    if (lockCount > 0 && !giveUpOverride()) {
+        std::fprintf(stderr, "--lock: couldn't give up the power to write into any folder.\n");
         return 2;
     }
     twins = twins || removeCount > 0;
@@ -353,77 +641,7 @@ int runWindow(const std::string& path, bool twins, long long removeCount, bool t
         std::fflush(stdout);
     }
 
-    if (removeCount > 0 && state.result()) {
-        // What a user does: "Select every extra copy" on the Twins shelf, then, up to the count
-        // asked for, the largest listed files dropped on the selection bar (one list, as a drop
-        // hands it over).
-        // The list dropped below is made before the phase, in a phase of its own: the bench's own
-        // work is not counted against the window.
-        watchdog.setPhase("bench-own-work");
-        std::vector<CleanItem> items;
-        for (const FileItem& f : state.result()->files()) {
-            if (items.size() >= static_cast<size_t>(removeCount)) break;
-            if (f.isPackage) continue;
-            CleanItem item;
-            item.id = f.path;
-            item.name = f.name;
-            item.size = f.size;
-            item.kind = CleanItem::Kind::file;
-            item.symbolPath = f.path;
-            item.source = CleanItem::Source::files;
-            items.push_back(std::move(item));
-        }
-        watchdog.setPhase("select");
-        // A long list is worked out aside and comes back as one change.
-        auto addedAside = [&](const std::function<void()>& add) {
-            const uint64_t before = state.queue().generation();
-            add();
-            waitUntil([&] { return state.queue().generation() != before; }, 60 * 1000);
-        };
-        if (auto* twinShelves = window.findChild<TwinShelves*>())
-            addedAside([&] { twinShelves->selectEveryExtra(); });
-        spin(300);
-        if (auto* bar = window.findChild<SelectionBar*>())
-            addedAside([&] { bar->drop(std::move(items)); });
-        else
-            state.queue().add(items);
-        spin(500);
-
-        // Single ticks on the Biggest shelf with the whole selection queued: each one a click.
-        watchdog.setPhase("tick");
-        state.setSection(SidebarItem::largest);
-        spin(500);
-        std::vector<ItemRow*> rows;
-        for (ItemRow* row : window.findChildren<ItemRow*>())
-            if (row->isVisible()) rows.push_back(row);
-        for (int i = 0; i < 6 && !rows.empty(); ++i) {
-            rows[static_cast<size_t>(i) % rows.size()]->click();
-            spin(600);  // past the double-click interval, so every click is a first click
-        }
-
-        watchdog.setPhase("review");
-        state.nimbrelise();
-        spin(1000);
-        ReviewSheet* sheet = window.findChild<ReviewSheet*>();
-        // "Remove from Selection" in the sheet's menu, twice.
-        for (int i = 0; i < 2 && sheet && !state.queue().items().empty(); ++i) {
-            state.queue().remove(state.queue().items().back().id);
-            spin(300);
-        }
-
-        const size_t chosen = sheet ? sheet->model().includedCount() : 0;
-        watchdog.setPhase("removal");
-        const std::int64_t revision = state.revision();
-        scanClock.restart();
-        if (sheet) sheet->removeForever();
-        waitUntil([&] { return !state.isDeleting() && state.revision() != revision; }, 30 * 60 * 1000);
-        const double removalSeconds = scanClock.elapsed() / 1000.0;
-        watchdog.setPhase("after-removal");
-        spin(1500);
-        std::printf("removed_items=%zu removal_seconds=%.2f failures=%zu listed_after=%zu queued_after=%zu\n",
-                    chosen, removalSeconds, state.deletionFailures() ? state.deletionFailures()->size() : 0,
-                    state.result() ? state.result()->files().size() : 0, state.queue().items().size());
-    }
+    if (removeCount > 0 && state.result()) removeInWindow(state, window, watchdog, removeCount, lockCount);
 
     std::printf("peak_rss_mb_all=%.1f\n", peakRssMB());
     watchdog.report();
