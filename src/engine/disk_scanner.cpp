@@ -516,9 +516,10 @@ DiskScanner::RegionWalk DiskScanner::walkRegion(const std::string& path, const S
     const HostLayout& layout = HostLayout::current();
     static const std::unordered_set<InodeKey> none;
     const std::unordered_set<InodeKey>& trashIDs = spec.trashIDs ? *spec.trashIDs : none;
+    static const ProgressCallback silent;  // the walk keeps a reference to it
     RegionWalk walk;
     walk.inTrash = isInTrashOnDisk(path, layout, trashIDs);
-    Scan scan(options, firstID, token, {}, trashIDs, walk.inTrash, &spec);
+    Scan scan(options, firstID, token, silent, trashIDs, walk.inTrash, &spec);
     walk.result = scan.run(path, spec.threads);
     if (walk.result) leaveOutTrashContents(*walk.result, layout, scan.trashNodes());
     walk.kept = std::move(scan.kept());
