@@ -22,25 +22,9 @@ class NodeFinder {
     explicit NodeFinder(Result& result) : root_(result.root().get()) {}
 
     Node* find(std::string_view path) const {
-        if (!root_) return nullptr;
-        if (path == root_->name) return root_;
-        std::string_view prefix = root_->name;
-        const bool slashed = !prefix.empty() && prefix.back() == '/';
-        if (path.size() < prefix.size() + (slashed ? 0 : 1) || path.compare(0, prefix.size(), prefix) != 0 ||
-            (!slashed && path[prefix.size()] != '/'))
-            return nullptr;
-        Node* node = root_;
-        std::size_t pos = prefix.size() + (slashed ? 0 : 1);
-        while (pos < path.size()) {
-            std::size_t end = path.find('/', pos);
-            if (end == std::string_view::npos) end = path.size();
-            if (end > pos) {
-                node = child(node, path.substr(pos, end - pos));
-                if (!node) return nullptr;
-            }
-            pos = end + 1;
-        }
-        return node;
+        std::string_view rest;
+        Node* node = deepest(path, rest);
+        return rest.empty() ? node : nullptr;
     }
 
     // The deepest folder at or above `path` (null when the path is not below the root), and in

@@ -286,15 +286,33 @@ struct TreeRemeasure::Measuring {
     // Whether the walks count `path` again, whatever the tree had there: inside a folder walked
     // whole, or among the own entries of a folder read again and not left as they were.
     bool covered(const std::string& path) const {
+        return coveredBy(path, [](const Region& region, const std::string&, std::string_view name) {
+            return !region.kept.count(std::string(name));
+        });
+    }
+
+    // `covered` before the walks know what they keep: from what is on disk now.
+    bool walkedAgain(const std::string& path) const {
+        return coveredBy(path,
+                         [this](const Region& region, const std::string& folder, std::string_view name) {
+                             struct stat st {};
+                             return ::lstat(joined(folder, name).c_str(), &st) != 0 ||
+                                    !keeps(region, name, st.st_dev, st.st_ino);
+                         });
+    }
+
+    // `readAgain(region, folder, name)` tells whether a folder read for its own entries reads the
+    // entry `name` again.
+    template <typename ReadAgain>
+    bool coveredBy(const std::string& path, ReadAgain&& readAgain) const {
         if (regions.count(path) || insideDeep(path)) return true;
         for (std::size_t slash = path.rfind('/'); slash != std::string::npos;
              slash = path.rfind('/', slash - 1)) {
             const std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);
             auto it = regions.find(folder);
-            if (it != regions.end()) {
-                const std::string_view name = firstComponent(std::string_view(path).substr(slash + 1));
-                if (!it->second.kept.count(std::string(name))) return true;
-            }
+            if (it != regions.end() &&
+                readAgain(it->second, folder, firstComponent(std::string_view(path).substr(slash + 1))))
+                return true;
             if (slash == 0) break;
         }
         return false;
@@ -316,24 +334,6 @@ struct TreeRemeasure::Measuring {
         }
         decisions[path] = counts;
         return counts;
-    }
-
-    // `covered` before the walks know what they keep: from what is on disk now.
-    bool walkedAgain(const std::string& path) const {
-        if (regions.count(path) || insideDeep(path)) return true;
-        for (std::size_t slash = path.rfind('/'); slash != std::string::npos;
-             slash = path.rfind('/', slash - 1)) {
-            const std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);
-            auto it = regions.find(folder);
-            if (it != regions.end()) {
-                const std::string_view name = firstComponent(std::string_view(path).substr(slash + 1));
-                struct stat st {};
-                if (::lstat(joined(folder, name).c_str(), &st) != 0) return true;
-                if (!keeps(it->second, name, st.st_dev, st.st_ino)) return true;
-            }
-            if (slash == 0) break;
-        }
-        return false;
     }
 
     bool insideArtifact(const DirNode& folder) const {
