@@ -31,6 +31,14 @@ void SmallShares::add(FileCategory category, std::int64_t size, std::int64_t cou
     ++size_;
 }
 
+void SmallShares::assign(const Share* shares, std::size_t count) {
+    shares_.reset();
+    size_ = static_cast<std::uint8_t>(count);
+    if (count == 0) return;
+    shares_ = std::make_unique<Share[]>(count);
+    std::copy(shares, shares + count, shares_.get());
+}
+
 void SmallShares::lower(FileCategory category, std::int64_t size, std::int64_t count) {
     for (Share* s = shares_.get(); s != shares_.get() + size_; ++s) {
         if (s->category != category) continue;

@@ -71,6 +71,8 @@ class SmallShares {
     const Share* end() const { return shares_.get() + size_; }
     bool empty() const { return size_ == 0; }
     void add(FileCategory category, std::int64_t size, std::int64_t count);
+    // Every kind at once (those with nothing left out), in one allocation.
+    void assign(const Share* shares, std::size_t count);
     // Takes what left a kind, never below nothing.
     void lower(FileCategory category, std::int64_t size, std::int64_t count);
 

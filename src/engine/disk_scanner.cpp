@@ -344,10 +344,7 @@ class Scan {
         DirNode* node = stack_.back();
         stack_.pop_back();
         depths_.pop_back();
-        for (FileCategory c : FileCategory::allCases())
-            if (const CategoryTotal& share = shares_.back()[c]; share.count > 0 || share.size > 0)
-                TreeBuild::shareSmallFiles(*node, c, share.size, share.count);
-        shares_.pop_back();
+        keepShares(*node);
         // The lists are complete: the room they grew into would stay unused for the result's life.
         TreeBuild::close(*node);
         if (e.level == 1 && discovered_.hasOpen()) discovered_.settleOpen(node->size());
@@ -381,6 +378,17 @@ class Scan {
         item.fileCount = static_cast<std::int32_t>(
             std::min<std::int64_t>(p.count, std::numeric_limits<std::int32_t>::max()));
         TreeBuild::addFile(*parent, std::move(item));
+    }
+
+    // The kinds of the unlisted files of the folder being left, kept with it in one allocation.
+    void keepShares(DirNode& node) {
+        std::array<SmallShares::Share, FileCategory::count> kept;
+        std::size_t n = 0;
+        for (FileCategory c : FileCategory::allCases())
+            if (const CategoryTotal& share = shares_.back()[c]; share.count > 0 || share.size > 0)
+                kept[n++] = {share.size, static_cast<std::int32_t>(share.count), c};
+        TreeBuild::setSmallShares(node, kept.data(), n);
+        shares_.pop_back();
     }
 
     void shareSmall(FileCategory category, std::int64_t size) {

@@ -58,6 +58,9 @@ struct TreeBuild {
                                 std::int64_t count) {
         folder.smallShares_.add(category, size, count);
     }
+    static void setSmallShares(DirNode& folder, const SmallShares::Share* shares, std::size_t count) {
+        folder.smallShares_.assign(shares, count);
+    }
     static void setIdentity(DirNode& folder, std::uint64_t device, std::uint64_t inode) {
         folder.device_ = device;
         folder.inode_ = inode;
