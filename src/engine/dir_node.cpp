@@ -1,50 +1,56 @@
 #include "engine/dir_node.h"
 
 #include <algorithm>
+#include <mutex>
+#include <set>
 
 #include "engine/tree_build.h"
 
 namespace nimbrel {
 
-SmallShares& SmallShares::operator=(const SmallShares& other) {
-    if (this == &other) return *this;
-    shares_.reset();
-    size_ = other.size_;
-    if (size_ > 0) {
-        shares_ = std::make_unique<Share[]>(size_);
-        std::copy(other.begin(), other.end(), shares_.get());
-    }
-    return *this;
+KindLabel::KindLabel(const std::optional<std::string>& label) {
+    if (!label) return;
+    // Never destroyed: folders of results still held at exit point into it.
+    static std::mutex* mutex = new std::mutex;
+    static std::set<std::string>* labels = new std::set<std::string>;
+    std::lock_guard lock(*mutex);
+    label_ = &*labels->insert(*label).first;
 }
 
-void SmallShares::add(FileCategory category, std::int64_t size, std::int64_t count) {
-    for (Share* s = shares_.get(); s != shares_.get() + size_; ++s) {
-        if (s->category != category) continue;
-        s->size += size;
-        s->count += static_cast<std::int32_t>(count);
-        return;
-    }
-    auto grown = std::make_unique<Share[]>(size_ + 1);
-    std::copy(begin(), end(), grown.get());
-    grown[size_] = Share{size, static_cast<std::int32_t>(count), category};
-    shares_ = std::move(grown);
-    ++size_;
+SmallShares& SmallShares::operator=(const SmallShares& other) {
+    if (this != &other) assign(other.begin(), other.size());
+    return *this;
 }
 
 void SmallShares::assign(const Share* shares, std::size_t count) {
     shares_.reset();
-    size_ = static_cast<std::uint8_t>(count);
     if (count == 0) return;
-    shares_ = std::make_unique<Share[]>(count);
-    std::copy(shares, shares + count, shares_.get());
+    shares_ = std::make_unique<Share[]>(count + 1);
+    shares_[0].count = static_cast<std::int32_t>(count);
+    std::copy(shares, shares + count, shares_.get() + 1);
+}
+
+SmallShares::Share* SmallShares::find(FileCategory category) {
+    for (Share* s = shares_ ? shares_.get() + 1 : nullptr; s && s != shares_.get() + 1 + size(); ++s)
+        if (s->category == category) return s;
+    return nullptr;
+}
+
+void SmallShares::add(FileCategory category, std::int64_t size, std::int64_t count) {
+    if (Share* s = find(category)) {
+        s->size += size;
+        s->count += static_cast<std::int32_t>(count);
+        return;
+    }
+    std::vector<Share> grown(begin(), end());
+    grown.push_back(Share{size, static_cast<std::int32_t>(count), category});
+    assign(grown.data(), grown.size());
 }
 
 void SmallShares::lower(FileCategory category, std::int64_t size, std::int64_t count) {
-    for (Share* s = shares_.get(); s != shares_.get() + size_; ++s) {
-        if (s->category != category) continue;
+    if (Share* s = find(category)) {
         s->size = std::max<std::int64_t>(0, s->size - size);
         s->count = static_cast<std::int32_t>(std::max<std::int64_t>(0, s->count - count));
-        return;
     }
 }
 

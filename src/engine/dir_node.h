@@ -67,9 +67,10 @@ class SmallShares {
     SmallShares(SmallShares&&) noexcept = default;
     SmallShares& operator=(SmallShares&&) noexcept = default;
 
-    const Share* begin() const { return shares_.get(); }
-    const Share* end() const { return shares_.get() + size_; }
-    bool empty() const { return size_ == 0; }
+    const Share* begin() const { return shares_ ? shares_.get() + 1 : nullptr; }
+    const Share* end() const { return begin() + size(); }
+    std::size_t size() const { return shares_ ? static_cast<std::size_t>(shares_[0].count) : 0; }
+    bool empty() const { return size() == 0; }
     void add(FileCategory category, std::int64_t size, std::int64_t count);
     // Every kind at once (those with nothing left out), in one allocation.
     void assign(const Share* shares, std::size_t count);
@@ -77,8 +78,35 @@ class SmallShares {
     void lower(FileCategory category, std::int64_t size, std::int64_t count);
 
   private:
+    Share* find(FileCategory category);
+    // One allocation: the first entry holds how many follow, so a folder keeps a single pointer.
     std::unique_ptr<Share[]> shares_;
-    std::uint8_t size_ = 0;
+};
+
+// The label of a build product. A folder holds a pointer to a label kept once for the whole program,
+// since a million folders share a dozen labels. Reads like a std::optional<std::string>.
+class KindLabel {
+  public:
+    KindLabel() = default;
+    KindLabel(const std::optional<std::string>& label);  // NOLINT: stands in for the optional
+
+    bool has_value() const { return label_ != nullptr; }
+    explicit operator bool() const { return has_value(); }
+    const std::string& operator*() const { return *label_; }
+    const std::string* operator->() const { return label_; }
+    std::string value_or(const char* otherwise) const { return label_ ? *label_ : std::string(otherwise); }
+    operator std::optional<std::string>() const {  // NOLINT: reads as the optional it stands for
+        return label_ ? std::optional<std::string>(*label_) : std::nullopt;
+    }
+
+    friend bool operator==(KindLabel a, KindLabel b) { return a.label_ == b.label_; }
+    friend bool operator==(KindLabel a, const std::optional<std::string>& b) {
+        return a.has_value() == b.has_value() && (!b || *a == *b);
+    }
+    friend bool operator==(KindLabel a, const char* b) { return a.has_value() && *a == b; }
+
+  private:
+    const std::string* label_ = nullptr;
 };
 
 // One folder of a scanned tree. Shared and compared by identity; a folder owns its children, the
@@ -106,7 +134,7 @@ class DirNode {
         return smallFilesSize_;
     }  // the rest of the files directly inside it
     const SmallShares& smallShares() const { return smallShares_; }  // their kinds
-    const std::optional<std::string>& artifactKind() const { return artifactKind_; }
+    KindLabel artifactKind() const { return artifactKind_; }
     // The folder the scan saw: a removal takes it only while the path still leads to this folder.
     std::uint64_t device() const { return device_; }
     std::uint64_t inode() const { return inode_; }
@@ -126,7 +154,7 @@ class DirNode {
     FolderFiles files_;
     std::int64_t smallFilesSize_ = 0;
     SmallShares smallShares_;
-    std::optional<std::string> artifactKind_;
+    KindLabel artifactKind_;
     std::uint64_t device_ = 0;
     std::uint64_t inode_ = 0;
 };

@@ -129,7 +129,7 @@ struct TreeRemeasure::Plan {
         FileBlock files;
         std::int64_t smallFilesSize = 0;
         SmallShares shares;
-        std::optional<std::string> artifactKind;
+        KindLabel artifactKind;
         std::uint64_t device = 0;
         std::uint64_t inode = 0;
         std::vector<std::shared_ptr<DirNode>> children;
@@ -387,7 +387,7 @@ struct TreeRemeasure::Measuring {
             for (const auto& child : region.node->children()) {
                 if (!region.kept.count(child->name) || regions.count(joined(path, child->name))) continue;
                 const std::string childPath = joined(path, child->name);
-                if (DevArtifactRule::match(child->name, childPath) != child->artifactKind())
+                if (KindLabel(DevArtifactRule::match(child->name, childPath)) != child->artifactKind())
                     out.push_back(childPath);
             }
         }
