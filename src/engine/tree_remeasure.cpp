@@ -193,6 +193,20 @@ struct TreeRemeasure::Measuring {
         std::unordered_set<std::string> touchedNames;
         DiskScanner::RegionWalk walk;
         std::unordered_set<std::string> kept;  // of the walk
+
+        // The folder's sub-folders and listed packages by name, made on first use: a folder may
+        // hold a hundred thousand entries.
+        mutable std::unordered_map<std::string_view, const DirNode*> children;
+        mutable std::unordered_map<std::string_view, const FileItem*> packages;
+        mutable bool indexed = false;
+        void index() const {
+            if (indexed) return;
+            indexed = true;
+            for (const auto& child : node->children())
+                children.emplace(child->name, child.get());
+            for (const FileItem& f : node->files())
+                if (f.isPackage) packages.emplace(f.name, &f);
+        }
     };
 
     ScanResult& result;
@@ -269,18 +283,13 @@ struct TreeRemeasure::Measuring {
     // listed package unchanged. Anything the change took there is read again.
     bool keeps(const Region& region, std::string_view name, std::uint64_t device, std::uint64_t inode) const {
         if (region.touchedNames.count(std::string(name))) return false;
-        for (const auto& child : region.node->children()) {
-            if (child->name != name) continue;
+        region.index();
+        if (auto child = region.children.find(name); child != region.children.end()) {
             if (regions.count(joined(region.path, name))) return true;
-            return child->device() == device && child->inode() == inode;
+            return child->second->device() == device && child->second->inode() == inode;
         }
-        return carriedPackage(region, name, inode) != nullptr;
-    }
-
-    static const FileItem* carriedPackage(const Region& region, std::string_view name, std::uint64_t inode) {
-        for (const FileItem& f : region.node->files())
-            if (f.isPackage && f.name == name && f.inode == inode) return &f;
-        return nullptr;
+        auto package = region.packages.find(name);
+        return package != region.packages.end() && package->second->inode == inode;
     }
 
     // Whether the walks count `path` again, whatever the tree had there: inside a folder walked
@@ -552,7 +561,8 @@ class TreeRemeasure::Planner {
                                         region.walk.result->unreadablePaths().end());
     }
 
-    // What the tree counted at each touched path, and counts now.
+    // What the tree counted at each touched path (a folder of the tree or a listed file), and
+    // counts now. Made before the walks' folders go to the tree.
     void weigh(const Touched& touched, std::unordered_map<std::string, TreeRemeasure::Weight>& weights) {
         for (const std::string& path : touched.paths) {
             std::string_view rest;
@@ -565,11 +575,11 @@ class TreeRemeasure::Planner {
                 continue;
             }
             if (rest.find('/') != std::string_view::npos) continue;
-            for (const FileItem& f : folder->files()) {
-                if (f.name != rest) continue;
-                const std::int64_t now = freshFileSize(path);
-                weights[path] = {f.size, now, f.fileCount, now > 0 ? f.fileCount : 0};
-            }
+            const FileItem* was = fileIn(*folder, rest);
+            if (!was) continue;
+            const DirNode* fresh = freshFolder(PathRules::parent(path));
+            const FileItem* now = fresh ? fileIn(*fresh, rest) : nullptr;
+            weights[path] = {was->size, now ? now->size : 0, was->fileCount, now ? now->fileCount : 0};
         }
     }
 
@@ -654,7 +664,7 @@ class TreeRemeasure::Planner {
             addKind(plan_.kinds, category, total.size, total.count, +1);
         for (const FileItem& f : carried) {
             // Left as it was: still listed as it was.
-            listed_.left.insert(findItem(*node, f.id));
+            listed_.left.insert(fileIn(*node, f.name));
         }
         update.files = takeFiles(fresh, *node, std::move(carried));
         update.smallFilesSize = fresh.smallFilesSize();
@@ -670,12 +680,6 @@ class TreeRemeasure::Planner {
         plan_.lifts.push_back({node, fresh.size() - (node->size() - keptSize),
                                fresh.fileCount() - (node->fileCount() - keptFiles)});
         plan_.updates.push_back(std::move(update));
-    }
-
-    static const FileItem* findItem(const DirNode& folder, std::int64_t id) {
-        for (const FileItem& f : folder.files())
-            if (f.id == id) return &f;
-        return nullptr;
     }
 
     // The fresh files the flat list of a walk shows.
@@ -758,16 +762,15 @@ class TreeRemeasure::Planner {
             update.setsFigures = !isTop;
             update.size = fresh->size();
             update.fileCount = fresh->fileCount();
-            std::unordered_map<std::string_view, DirNode*> before;
+            std::unordered_map<std::string_view, const std::shared_ptr<DirNode>*> before;
             for (const auto& child : old->children())
-                before.emplace(child->name, child.get());
+                before.emplace(child->name, &child);
             for (const auto& child : fresh->children()) {
                 auto was = before.find(child->name);
-                if (was != before.end() && was->second->device() == child->device() &&
-                    was->second->inode() == child->inode()) {
-                    for (const auto& oldChild : old->children())
-                        if (oldChild.get() == was->second) update.children.push_back(oldChild);
-                    pending.emplace_back(was->second, child.get(), false);
+                if (was != before.end() && (*was->second)->device() == child->device() &&
+                    (*was->second)->inode() == child->inode()) {
+                    update.children.push_back(*was->second);
+                    pending.emplace_back(was->second->get(), child.get(), false);
                     continue;
                 }
                 child->parent_ = old;
@@ -778,30 +781,30 @@ class TreeRemeasure::Planner {
         }
     }
 
-    // The folder the walks found at a touched folder's path; null when it is gone.
-    const DirNode* freshFolder(const std::string& path) const {
-        for (const auto& [top, region] : m_.regions) {
-            if (!region.walk.result || !(top == path || PathRules::isInside(path, top))) continue;
-            if (auto node = region.walk.result->node(path)) return node.get();
+    // The folder the walks found at a path: the nearest place walked again at or above it holds
+    // it, or nothing holds it now.
+    const DirNode* freshFolder(const std::string& path) {
+        for (std::string at = path;;) {
+            if (auto region = m_.regions.find(at); region != m_.regions.end()) {
+                if (!region->second.walk.result) return nullptr;
+                auto [finder, made] = freshFinders_.try_emplace(&region->second, *region->second.walk.result);
+                return finder->second.find(path);
+            }
+            if (at.size() <= 1) return nullptr;
+            const std::size_t slash = at.rfind('/');
+            if (slash == std::string::npos) return nullptr;
+            at = slash == 0 ? std::string("/") : at.substr(0, slash);
         }
-        return nullptr;
     }
 
-    std::int64_t freshFileSize(const std::string& path) const {
-        const std::string folder = PathRules::parent(path);
-        const std::string_view name = PathRules::lastComponent(path);
-        for (const auto& [top, region] : m_.regions) {
-            if (!region.walk.result || !(top == folder || PathRules::isInside(folder, top))) continue;
-            if (auto node = region.walk.result->node(folder))
-                for (const FileItem& f : node->files())
-                    if (f.name == name) return f.size;
-        }
-        // Left as it was (a package not walked again) or never looked at: as the tree has it.
-        if (!m_.covered(path))
-            if (auto node = m_.result.node(folder))
-                for (const FileItem& f : node->files())
-                    if (f.name == name) return f.size;
-        return 0;
+    // The listed file of that name in a folder; folders are indexed once.
+    const FileItem* fileIn(const DirNode& folder, std::string_view name) {
+        auto [names, made] = fileNames_.try_emplace(&folder);
+        if (made)
+            for (const FileItem& f : folder.files())
+                names->second.emplace(f.name, &f);
+        auto found = names->second.find(name);
+        return found == names->second.end() ? nullptr : found->second;
     }
 
     TreeRemeasure::Measuring& m_;
@@ -809,6 +812,8 @@ class TreeRemeasure::Planner {
     ListedChange listed_;
     std::unordered_set<std::int64_t> freshListed_;
     std::optional<std::unordered_set<std::int64_t>> oldListedIDs_;
+    std::unordered_map<const Region*, NodeFinder<ScanResult>> freshFinders_;
+    std::unordered_map<const DirNode*, std::unordered_map<std::string_view, const FileItem*>> fileNames_;
 };
 
 std::optional<TreeRemeasure> TreeRemeasure::measure(ScanResult& result, const Touched& touched,
