@@ -94,16 +94,11 @@ class KindLabel {
     explicit operator bool() const { return has_value(); }
     const std::string& operator*() const { return *label_; }
     const std::string* operator->() const { return label_; }
-    std::string value_or(const char* otherwise) const { return label_ ? *label_ : std::string(otherwise); }
     operator std::optional<std::string>() const {  // NOLINT: reads as the optional it stands for
         return label_ ? std::optional<std::string>(*label_) : std::nullopt;
     }
 
     friend bool operator==(KindLabel a, KindLabel b) { return a.label_ == b.label_; }
-    friend bool operator==(KindLabel a, const std::optional<std::string>& b) {
-        return a.has_value() == b.has_value() && (!b || *a == *b);
-    }
-    friend bool operator==(KindLabel a, const char* b) { return a.has_value() && *a == b; }
 
   private:
     const std::string* label_ = nullptr;

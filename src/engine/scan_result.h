@@ -51,8 +51,9 @@ struct TreeChange {
     // Files now listed that were not before: positions of the list no longer follow from
     // `droppedListed` alone.
     bool addedListed = false;
-    // The walks that measured part of the tree again, with what the tree did not take of them.
-    std::vector<std::shared_ptr<ScanResult>> walks;
+    // What measuring part of the tree again left over: the walks, with what the tree did not take
+    // of them, and the measure's own lists.
+    std::shared_ptr<const void> spent;
 };
 
 // What a scan counted besides the tree.

@@ -351,16 +351,31 @@ struct TreeRemeasure::Measuring {
         return false;
     }
 
-    // Walks every region. False when the token fired.
-    bool walk() {
+    // The regions in the order a walk meets them, so that of the names of a linked file met in
+    // several, the first one met is the one a fresh scan counts.
+    std::vector<Region*> inWalkOrder() {
+        std::vector<Region*> out;
+        for (auto& [path, region] : regions)
+            out.push_back(&region);
+        std::sort(out.begin(), out.end(),
+                  [this](const Region* a, const Region* b) { return order.before(a->path, b->path); });
+        return out;
+    }
+
+    // Forgets what earlier walks decided, before all regions are walked anew.
+    void restart() {
         decisions.clear();
         counted.clear();
         nextID = result.lastID();
-        for (auto& [path, region] : regions) {
+    }
+
+    // Walks these regions. False when the token fired.
+    bool walk(const std::vector<Region*>& which) {
+        for (Region* r : which) {
+            Region& region = *r;
             DiskScanner::RegionSpec spec;
             spec.insideArtifact = insideArtifact(*region.node);
             if (!region.deep) {
-                const Region* r = &region;
                 spec.keep = [this, r](std::string_view name, std::uint64_t device, std::uint64_t inode) {
                     return keeps(*r, name, device, inode);
                 };
@@ -373,12 +388,27 @@ struct TreeRemeasure::Measuring {
             spec.threads = region.deep && region.node->fileCount() >= kWalkTogetherFrom
                                ? DiskScanner::defaultWalkThreads()
                                : 1;
-            region.walk = DiskScanner::walkRegion(path, result.options(), nextID, spec, token);
+            region.walk = DiskScanner::walkRegion(region.path, result.options(), nextID, spec, token);
             if (token.isCancelled()) return false;
             region.kept = {region.walk.kept.begin(), region.walk.kept.end()};
             if (region.walk.result) nextID = region.walk.result->lastID();
         }
         return true;
+    }
+
+    // The regions whose walks met one of these names.
+    std::vector<Region*> meeting(const std::unordered_set<std::string>& names) {
+        std::vector<Region*> out;
+        for (Region* region : inWalkOrder()) {
+            if (!region->walk.result) continue;
+            for (const auto& [file, met] : region->walk.result->links())
+                if (std::any_of(met.begin(), met.end(),
+                                [&](const std::string& n) { return names.count(n); })) {
+                    out.push_back(region);
+                    break;
+                }
+        }
+        return out;
     }
 
     // Folders whose build-product mark the walks see changed: each is walked whole next time, as a
@@ -407,7 +437,8 @@ struct TreeRemeasure::Measuring {
     // where they walked. Adds to `more` the names outside the walks whose counting changed; true
     // when every walk decided as it should have.
     bool settleLinks(std::vector<std::string>& more,
-                     std::vector<std::pair<InodeKey, std::vector<std::string>>>& lists) {
+                     std::vector<std::pair<InodeKey, std::vector<std::string>>>& lists,
+                     std::unordered_set<std::string>& mismatched) {
         std::unordered_map<InodeKey, std::vector<std::string>> met;
         for (const auto& [path, region] : regions)
             if (region.walk.result)
@@ -432,8 +463,11 @@ struct TreeRemeasure::Measuring {
             const std::string winner = names.empty() ? std::string() : names.front();
             const std::string oldWinner =
                 old != result.links().end() && !old->second.empty() ? old->second.front() : std::string();
-            for (const std::string& name : met[file])
-                if (decisions[name] != (name == winner)) settled = false;
+            for (const std::string& name : met[file]) {
+                if (decisions[name] == (name == winner)) continue;
+                settled = false;
+                mismatched.insert(name);
+            }
             if (!winner.empty() && winner != oldWinner && !covered(winner)) more.push_back(winner);
             if (!oldWinner.empty() && oldWinner != winner && !covered(oldWinner) && isFile(oldWinner, file))
                 more.push_back(oldWinner);
@@ -831,16 +865,28 @@ std::optional<TreeRemeasure> TreeRemeasure::measure(ScanResult& result, const To
     // Each attempt walks more only where the last one found that a fresh scan would count
     // differently outside what it walked; a few are enough for any tree.
     constexpr int kAttempts = 6;
+    // Places found to measure start the regions anew; names of linked files that counted where
+    // they should not only walk again the regions that met them.
+    std::vector<TreeRemeasure::Measuring::Region*> again;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        m.placeRegions(places);
-        if (m.regions.empty()) return out;
-        if (!m.walk()) return std::nullopt;
+        if (again.empty()) {
+            m.placeRegions(places);
+            if (m.regions.empty()) return out;
+            m.restart();
+            again = m.inWalkOrder();
+        }
+        if (!m.walk(again)) return std::nullopt;
+        again.clear();
         std::vector<std::string> more = m.changedMarks();
         lists.clear();
-        bool settled = true;
-        if (more.empty()) settled = m.settleLinks(more, lists);
-        if (more.empty() && settled) break;
-        places.paths.insert(places.paths.end(), more.begin(), more.end());
+        std::unordered_set<std::string> mismatched;
+        const bool settled = !more.empty() || m.settleLinks(more, lists, mismatched);
+        if (!more.empty()) {
+            places.paths.insert(places.paths.end(), more.begin(), more.end());
+            continue;
+        }
+        if (settled) break;
+        again = m.meeting(mismatched);
     }
 
     out.plan_ = std::make_unique<Plan>();
@@ -939,9 +985,9 @@ TreeChange ScanResult::refresh(TreeRemeasure measured) {
         else
             links_[file] = std::move(names);
     }
-    // What the walks found besides the folders the tree took from them goes with the change.
-    for (auto& walk : plan.walks)
-        change.walks.push_back(std::move(walk));
+    // What the walks found besides the folders the tree took from them, and the measure's own
+    // lists, go with the change, which its owner frees aside.
+    change.spent = std::make_shared<TreeRemeasure>(std::move(measured));
     return change;
 }
 

@@ -384,7 +384,13 @@ const std::vector<FileIndex::Row>* FileIndex::matching(const QString& search) {
 
 // FilesModel
 
-FilesModel::FilesModel(AppState& state) : QObject(&state), state_(state) {}
+FilesModel::FilesModel(AppState& state) : QObject(&state), state_(state) {
+    connect(&state, &AppState::treeChanged, this, [this](const TreeChange& change) {
+        if (!change.addedListed || !state_.result()) return;
+        joined_ = state_.result();
+        joinedAt_ = state_.result()->changeCount();
+    });
+}
 
 std::chrono::system_clock::time_point FilesModel::lastUse(const FileItem& file) {
     return std::max(file.accessed, file.modified);
@@ -395,9 +401,13 @@ void FilesModel::sync() {
     const size_t count = result ? result->files().size() : 0;
     const std::uint64_t changes = result ? result->changeCount() : 0;
     if (result == synced_ && count == syncedCount_ && changes == syncedChanges_) return;
-    if (result && result != index_.result() && count >= kBuildAsideFrom) {
+    // Another result, or files joined the list since the index was made (dropped ones are mapped
+    // away): a large one is indexed on a worker.
+    const bool stale =
+        result && (result != index_.result() || (joined_.lock() == result && index_.changes() < joinedAt_));
+    if (stale && count >= kBuildAsideFrom) {
         // Lists stay empty until the worker hands the index back.
-        if (result != building_) buildAside(result);
+        if (result != building_ || changes != buildingChanges_) buildAside(result);
         index_ = FileIndex();
         synced_.reset();
         biggestQuery_.reset();
@@ -415,6 +425,7 @@ void FilesModel::sync() {
 
 void FilesModel::buildAside(const std::shared_ptr<const ScanResult>& result) {
     building_ = result;
+    buildingChanges_ = result->changeCount();
     Background::run(
         state_.userPool(), this,
         [result, readers = state_.resultReaders()] {
@@ -425,8 +436,9 @@ void FilesModel::buildAside(const std::shared_ptr<const ScanResult>& result) {
             index->order(FileSort::size);  // the order every shelf opens with
             return index;
         },
-        [this, result](std::shared_ptr<FileIndex> index) {
-            if (building_ != result) return;  // another result came meanwhile
+        [this, result, changes = buildingChanges_](std::shared_ptr<FileIndex> index) {
+            // Another result came meanwhile, or this one changed again: that is indexed instead.
+            if (building_ != result || buildingChanges_ != changes) return;
             building_.reset();
             index_ = std::move(*index);
             synced_.reset();

@@ -54,6 +54,8 @@ class FileIndex {
     void takeOrders(const FileIndex& older, const std::vector<size_t>& dropped);
     // The index follows `result` as it is after a change it was mapped onto aside (without()).
     void follows(const ScanResult& result) { changes_ = result.changeCount(); }
+    // The result's change count the index was made or mapped for.
+    std::uint64_t changes() const { return changes_; }
     // Whether both hold the very same columns.
     bool sharesColumnsWith(const FileIndex& other) const { return columns_ && columns_ == other.columns_; }
 
@@ -193,6 +195,10 @@ class FilesModel : public QObject {
 
     AppState& state_;
     std::shared_ptr<const ScanResult> building_;  // the result whose index a worker builds
+    std::uint64_t buildingChanges_ = 0;           // as its change count was then
+    // The result whose list files last joined, and its change count then.
+    std::weak_ptr<const ScanResult> joined_;
+    std::uint64_t joinedAt_ = 0;
     FileIndex index_;
     std::shared_ptr<const ScanResult> synced_;
     size_t syncedCount_ = 0;

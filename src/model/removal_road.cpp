@@ -27,6 +27,24 @@
 
 namespace nimbrel {
 
+// The tree measured again, with what the twins need to follow it, worked out on the worker that
+// measured it: the main thread only applies them.
+struct MeasuredTree {
+    TreeRemeasure measured;
+    std::unordered_set<std::string> gonePaths;  // of the listed files that leave
+    std::unordered_set<std::int64_t> goneIDs;
+
+    static std::shared_ptr<MeasuredTree> of(ScanResult& tree, const Touched& touched) {
+        std::optional<TreeRemeasure> measured = TreeRemeasure::measure(tree, touched);
+        if (!measured) return nullptr;
+        auto out = std::make_shared<MeasuredTree>(MeasuredTree{std::move(*measured), {}, {}});
+        for (std::size_t i : out->measured.droppedListed())
+            out->gonePaths.insert(tree.files()[i].path.str());
+        out->goneIDs = out->measured.droppedIDs();
+        return out;
+    }
+};
+
 // A removal as its completion sees it: what it was asked, and what its worker worked out and hands
 // back to the main thread.
 struct RemovalOutcome {
@@ -42,7 +60,7 @@ struct RemovalOutcome {
     std::vector<DeletionFailure> guardFailures;
     // What the removal touched on disk: each item it was let take, and the Trash it filled.
     Touched touched;
-    std::shared_ptr<TreeRemeasure> measured;
+    std::shared_ptr<MeasuredTree> measured;
     RemovalFigures figures;
     std::unordered_set<std::string> removedSet;  // figures.removed, looked up by the completion
     // The Files shelves' index and the twin sets as they were when the removal started, worked
@@ -514,7 +532,7 @@ void RemovalRoad::completeRemoval(RemovalOutcome finished) {
                    !applyMeasured(*outcome->measured, outcome->files.get(), outcome->twins.get())) {
             pending_.add(outcome->touched);
         }
-        outcome->measured.reset();
+        Background::dispose(std::move(outcome->measured));
         outcome->files.reset();
         outcome->twins.reset();
         state_.setVanishingPaths({});
@@ -622,47 +640,41 @@ Touched RemovalRoad::trashFolders(const std::optional<std::vector<std::string>>&
 }
 
 void RemovalRoad::measureAfterRemoval(RemovalOutcome& outcome) {
-    if (outcome.tree)
-        if (auto measured = TreeRemeasure::measure(*outcome.tree, outcome.touched))
-            outcome.measured = std::make_shared<TreeRemeasure>(std::move(*measured));
+    if (outcome.tree) outcome.measured = MeasuredTree::of(*outcome.tree, outcome.touched);
     static const std::unordered_map<std::string, TreeRemeasure::Weight> none;
-    outcome.figures = removalFigures(outcome.result, outcome.measured ? outcome.measured->weights() : none);
+    outcome.figures =
+        removalFigures(outcome.result, outcome.measured ? outcome.measured->measured.weights() : none);
     outcome.removedSet.insert(outcome.figures.removed.begin(), outcome.figures.removed.end());
     // The figures hold what the completion needs of the freed map, which is let go of here rather
     // than on the main thread.
     std::unordered_map<std::string, int64_t>().swap(outcome.result.freed);
     // The shelves and the twins as they will be, worked out here for a large tree: the main thread
     // then only takes them. Files joining the list change every position: the shelves index again.
-    if (!outcome.measured || outcome.measured->addsListed()) {
+    if (!outcome.measured || outcome.measured->measured.addsListed()) {
         outcome.files.reset();
         outcome.twins.reset();
         return;
     }
-    if (outcome.files) outcome.files->apply(outcome.measured->droppedListed());
-    if (outcome.twins) outcome.twins->apply(outcome.measured->droppedIDs());
+    if (outcome.files) outcome.files->apply(outcome.measured->measured.droppedListed());
+    if (outcome.twins) outcome.twins->apply(outcome.measured->goneIDs);
 }
 
-bool RemovalRoad::applyMeasured(TreeRemeasure& measured, FilesModel::Pruning* files,
+bool RemovalRoad::applyMeasured(MeasuredTree& measured, FilesModel::Pruning* files,
                                 DuplicatesModel::Pruning* twins) {
     ScanResult* tree = state_.result_.get();
-    if (!tree || !measured.isFor(*tree)) return false;
-    // The twins lose the files that left the list, by path too: a set names its copies by path.
-    std::unordered_set<std::string> gone;
-    for (std::size_t i : measured.droppedListed())
-        gone.insert(tree->files()[i].path.str());
-    std::unordered_set<std::int64_t> goneIDs = measured.droppedIDs();
-    TreeChange change = tree->refresh(std::move(measured));
+    if (!tree || !measured.measured.isFor(*tree)) return false;
+    TreeChange change = tree->refresh(std::move(measured.measured));
     // In the same turn, so no view reads an index that does not match the files.
     if (files) state_.files().adopt(std::move(*files), change);
-    if (!gone.empty()) state_.duplicates().remove(gone, &goneIDs, twins);
+    // The twins lose the files that left the list, by path too: a set names its copies by path.
+    if (!measured.gonePaths.empty()) state_.duplicates().remove(measured.gonePaths, &measured.goneIDs, twins);
     emit state_.treeChanged(change);
     state_.bumpRevision();
     if (tree->unreadableCount() != state_.unreadable().count && !state_.services_.isDemo())
         state_.reportUnreadable(*tree, /*tell=*/false);
-    // What the tree let go of (removed subtrees, the old file lists, the walks) is freed aside.
+    // What the tree let go of (removed subtrees, the old file lists, the walks, what measuring
+    // left) is freed aside.
     state_.utilityPool().start([change = std::move(change)]() mutable { change = {}; });
-    if (gone.size() > 1024) Background::dispose(std::move(gone));
-    if (goneIDs.size() > 1024) Background::dispose(std::move(goneIDs));
     return true;
 }
 
@@ -688,15 +700,15 @@ void RemovalRoad::measurePending() {
         state_.userPool(), this,
         [tree = state_.result_, touched, readers = state_.resultReaders_] {
             std::shared_lock reading(*readers);
-            auto measured = TreeRemeasure::measure(*tree, touched);
-            return measured ? std::make_shared<TreeRemeasure>(std::move(*measured)) : nullptr;
+            return MeasuredTree::of(*tree, touched);
         },
-        [this, touched](std::shared_ptr<TreeRemeasure> measured) {
+        [this, touched](std::shared_ptr<MeasuredTree> measured) {
             whenResultUnread([this, touched, measured] {
                 measuring_ = false;
                 // Measured for a result that changed meanwhile, or that a removal now reads:
                 // measured again against what is there now.
                 if (state_.isDeleting() || !measured || !applyMeasured(*measured)) pending_.add(touched);
+                Background::dispose(std::move(measured));
                 measurePending();
             });
         });

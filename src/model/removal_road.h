@@ -23,6 +23,7 @@
 namespace nimbrel {
 
 class AppState;
+struct MeasuredTree;
 struct RemovalOutcome;
 
 // The removal road: opening the review (the folders it pins and the targets it lists), the
@@ -119,7 +120,7 @@ class RemovalRoad : public QObject {
     // Brings the current result to what `measured` found, with the Files shelves and the twins
     // (`files` and `twins` worked out aside for it, when they were); false when it was measured
     // for the result as it no longer is.
-    bool applyMeasured(TreeRemeasure& measured, FilesModel::Pruning* files = nullptr,
+    bool applyMeasured(MeasuredTree& measured, FilesModel::Pruning* files = nullptr,
                        DuplicatesModel::Pruning* twins = nullptr);
     // Measures what is waiting to be measured again, unless a removal runs or a measure is under way.
     void measurePending();

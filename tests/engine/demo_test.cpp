@@ -200,7 +200,7 @@ TEST(Demo, BuildProductsLargestFirst) {
         {h + "Projects/atlas-web/.next", "Next.js build", 620000000, 3100},
     };
     EXPECT_EQ(result->artifacts(), expected);
-    EXPECT_EQ(result->node(h + ".gradle")->artifactKind(), "Gradle cache");
+    EXPECT_EQ(*result->node(h + ".gradle")->artifactKind(), "Gradle cache");
 }
 
 TEST(Demo, JunkFigures) {

@@ -251,7 +251,7 @@ TEST(DiskScanner, NestedBuildProductsAreReportedOnceAsTheOuterFolder) {
     EXPECT_EQ(r->artifacts()[0], (DevArtifact{t.path("web/node_modules"), "Node.js dependencies",
                                               modules->size(), 3, modules->device(), modules->inode()}));
     EXPECT_EQ(r->artifacts()[1].kind, "Rust build");
-    EXPECT_EQ(modules->artifactKind(), std::optional<std::string>("Node.js dependencies"));
+    EXPECT_EQ(std::optional<std::string>(modules->artifactKind()), "Node.js dependencies");
     EXPECT_FALSE(r->node(t.path("web/node_modules/a/node_modules"))->artifactKind());
     EXPECT_FALSE(r->node(t.path("plain/build"))->artifactKind());
 }

@@ -57,7 +57,8 @@ inline std::string folderDifference(const DirNode& a, const DirNode& b) {
         return "unlisted " + show(a.smallFilesSize()) + " | " + show(b.smallFilesSize());
     if (shares(a) != shares(b)) return "unlisted kinds " + shares(a) + "| " + shares(b);
     if (a.artifactKind() != b.artifactKind())
-        return "build product " + a.artifactKind().value_or("-") + " | " + b.artifactKind().value_or("-");
+        return "build product " + std::optional<std::string>(a.artifactKind()).value_or("-") + " | " +
+               std::optional<std::string>(b.artifactKind()).value_or("-");
     if (files(a) != files(b)) return "listed " + files(a) + "| " + files(b);
     if (a.size() != b.size()) return "size " + show(a.size()) + " | " + show(b.size());
     if (a.fileCount() != b.fileCount()) return "files " + show(a.fileCount()) + " | " + show(b.fileCount());
