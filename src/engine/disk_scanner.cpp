@@ -405,6 +405,20 @@ class Scan {
         return linked_.insert(file).second;
     }
 
+    // The listed file a region's tree holds at this path when it is the file found now, nothing
+    // of what a shelf shows of it changed: a copy of it (which shares its bytes), else an item
+    // without a folder.
+    FileItem knownItem(const WalkEntry& e, std::int64_t size, FileCategory category) {
+        if (!region_ || !region_->known) return {};
+        const FileItem* was = region_->known(e.path);
+        if (!was || was->isPackage || was->inode != e.inode || was->size != size ||
+            was->logicalSize != e.size || was->modified != toTimePoint(e.modified) ||
+            was->accessed != toTimePoint(e.accessed) || was->changedNs != nanoseconds(e.changed) ||
+            was->category != category || was->deviceNumber != deviceNumber(e.device))
+            return {};
+        return *was;
+    }
+
     void countFile(const WalkEntry& e) {
         if (!package_) {
             if (stack_.empty()) return;  // the root itself is a file
@@ -432,9 +446,14 @@ class Scan {
             shareSmall(category, size);
             return;
         }
-        FileItem item = makeItem(e.path, size, e.size, toTimePoint(e.modified), toTimePoint(e.accessed),
-                                 category, false, parent, e.inode, nanoseconds(e.changed));
-        item.deviceNumber = deviceNumber(e.device);
+        FileItem item = knownItem(e, size, category);
+        if (item.parent) {
+            item.parent = parent;
+        } else {
+            item = makeItem(e.path, size, e.size, toTimePoint(e.modified), toTimePoint(e.accessed), category,
+                            false, parent, e.inode, nanoseconds(e.changed));
+            item.deviceNumber = deviceNumber(e.device);
+        }
         if (e.level == 1) {
             discovered_.append(DiscoveredEntry{item.path.str(), item.name.str(), size, false, std::nullopt,
                                                false, EntryIdentity::scanned(item)});
@@ -526,7 +545,7 @@ DiskScanner::RegionWalk DiskScanner::walkRegion(const std::string& path, const S
     const std::unordered_set<InodeKey>& trashIDs = spec.trashIDs ? *spec.trashIDs : none;
     static const ProgressCallback silent;  // the walk keeps a reference to it
     RegionWalk walk;
-    walk.inTrash = isInTrashOnDisk(path, layout, trashIDs);
+    walk.inTrash = spec.inTrash ? *spec.inTrash : isInTrashOnDisk(path, layout, trashIDs);
     Scan scan(options, firstID, token, silent, trashIDs, walk.inTrash, &spec);
     walk.result = scan.run(path, spec.threads);
     if (walk.result) leaveOutTrashContents(*walk.result, layout, scan.trashNodes());

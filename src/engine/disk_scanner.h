@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -48,10 +49,16 @@ struct DiskScanner {
         bool insideArtifact = false;  // a folder above the root is a build product: nothing is marked
         // Entries directly inside the root to leave as the tree has them: neither walked nor counted.
         std::function<bool(std::string_view name, std::uint64_t device, std::uint64_t inode)> keep;
+        // The listed file the tree holds at a path, if any: one found again unchanged is kept as
+        // it is (its id and its bytes) instead of made anew.
+        std::function<const FileItem*(std::string_view path)> known;
         // Whether this name of a file with several links counts it; unset: the first name met does.
         std::function<bool(const InodeKey& file, std::string_view path)> countLink;
         // The Trash folders by identity (trashIdentities), as the scan knew them.
         const std::unordered_set<InodeKey>* trashIDs = nullptr;
+        // Whether the folder is a Trash folder or lies inside one, when the caller knows; otherwise
+        // the disk is asked.
+        std::optional<bool> inTrash;
         int threads = 1;  // more only where the whole folder is to be walked
     };
     struct RegionWalk {

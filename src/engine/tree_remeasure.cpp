@@ -4,7 +4,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <limits>
+#include <mutex>
 #include <string_view>
+#include <thread>
 #include <tuple>
 
 #include "engine/dev_artifact.h"
@@ -194,10 +198,11 @@ struct TreeRemeasure::Measuring {
         DiskScanner::RegionWalk walk;
         std::unordered_set<std::string> kept;  // of the walk
 
-        // The folder's sub-folders and listed packages by name, made on first use: a folder may
-        // hold a hundred thousand entries.
+        // The folder's sub-folders, listed packages and listed files by name, made before it is
+        // walked: a folder may hold a hundred thousand entries.
         mutable std::unordered_map<std::string_view, const DirNode*> children;
         mutable std::unordered_map<std::string_view, const FileItem*> packages;
+        mutable std::unordered_map<std::string_view, const FileItem*> files;
         mutable bool indexed = false;
         void index() const {
             if (indexed) return;
@@ -205,7 +210,17 @@ struct TreeRemeasure::Measuring {
             for (const auto& child : node->children())
                 children.emplace(child->name, child.get());
             for (const FileItem& f : node->files())
-                if (f.isPackage) packages.emplace(f.name, &f);
+                (f.isPackage ? packages : files).emplace(f.name, &f);
+        }
+
+        // The listed file the tree holds at `at`, if it lies directly in this folder read for its own
+        // entries (a folder walked whole is read anew: what it holds is what is left of it).
+        const FileItem* known(std::string_view at) const {
+            const std::size_t slash = at.rfind('/');
+            if (deep || slash == std::string_view::npos || at.substr(0, slash == 0 ? 1 : slash) != path)
+                return nullptr;
+            auto found = files.find(at.substr(slash + 1));
+            return found == files.end() ? nullptr : found->second;
         }
     };
 
@@ -220,6 +235,7 @@ struct TreeRemeasure::Measuring {
     std::map<std::string, Region> regions;            // by path: a folder comes before what lies below it
     std::unordered_map<std::string, bool> decisions;  // each link name met, and whether it counted
     std::unordered_set<InodeKey> counted;             // first names met, where nothing decided
+    std::mutex linking;                               // for the two, which every walk's thread asks
     std::int64_t nextID = 0;
 
     Measuring(ScanResult& result, const CancelToken& token) : result(result), token(token) {
@@ -327,9 +343,10 @@ struct TreeRemeasure::Measuring {
         return false;
     }
 
-    // Whether this name counts a file with several links, while walking.
+    // Whether this name counts a file with several links, while walking (on any walk's thread).
     bool countLink(const InodeKey& file, std::string_view name) {
         const std::string path(name);
+        std::lock_guard lock(linking);
         bool counts = false;
         if (auto won = winners.find(file); won != winners.end()) {
             counts = won->second == path;
@@ -366,34 +383,75 @@ struct TreeRemeasure::Measuring {
     void restart() {
         decisions.clear();
         counted.clear();
-        nextID = result.lastID();
     }
 
-    // Walks these regions. False when the token fired.
+    // Walks these regions, several at once. Their files are numbered afterwards (number()), in the
+    // order a walk meets them. False when the token fired.
     bool walk(const std::vector<Region*>& which) {
-        for (Region* r : which) {
-            Region& region = *r;
-            DiskScanner::RegionSpec spec;
-            spec.insideArtifact = insideArtifact(*region.node);
-            if (!region.deep) {
-                spec.keep = [this, r](std::string_view name, std::uint64_t device, std::uint64_t inode) {
-                    return keeps(*r, name, device, inode);
-                };
-            }
-            spec.countLink = [this](const InodeKey& file, std::string_view name) {
-                return countLink(file, name);
-            };
-            spec.trashIDs = &trashIDs;
-            constexpr std::int64_t kWalkTogetherFrom = 20'000;
-            spec.threads = region.deep && region.node->fileCount() >= kWalkTogetherFrom
-                               ? DiskScanner::defaultWalkThreads()
-                               : 1;
-            region.walk = DiskScanner::walkRegion(region.path, result.options(), nextID, spec, token);
-            if (token.isCancelled()) return false;
-            region.kept = {region.walk.kept.begin(), region.walk.kept.end()};
-            if (region.walk.result) nextID = region.walk.result->lastID();
+        for (Region* region : which)
+            region->index();  // read by every walk from here on, changed by none
+        std::atomic<std::size_t> next{0};
+        const auto work = [&] {
+            for (std::size_t i = next++; i < which.size() && !token.isCancelled(); i = next++)
+                walkOne(*which[i]);
+        };
+        const std::size_t threads =
+            std::min<std::size_t>(static_cast<std::size_t>(DiskScanner::defaultWalkThreads()), which.size());
+        std::vector<std::thread> helpers;
+        for (std::size_t t = 1; t < threads; ++t)
+            helpers.emplace_back(work);
+        work();
+        for (std::thread& helper : helpers)
+            helper.join();
+        return !token.isCancelled();
+    }
+
+    void walkOne(Region& region) {
+        DiskScanner::RegionSpec spec;
+        spec.insideArtifact = insideArtifact(*region.node);
+        if (!region.deep) {
+            spec.keep = [this, r = &region](std::string_view name, std::uint64_t device,
+                                            std::uint64_t inode) { return keeps(*r, name, device, inode); };
         }
-        return true;
+        spec.countLink = [this](const InodeKey& file, std::string_view name) {
+            return countLink(file, name);
+        };
+        spec.known = [r = &region](std::string_view at) { return r->known(at); };
+        spec.trashIDs = &trashIDs;
+        spec.inTrash = inTrash(region);
+        // A large folder walked whole reads ahead on threads of its own.
+        constexpr std::int64_t kWalkTogetherFrom = 20'000;
+        spec.threads = region.deep && region.node->fileCount() >= kWalkTogetherFrom
+                           ? DiskScanner::defaultWalkThreads()
+                           : 1;
+        region.walk = DiskScanner::walkRegion(region.path, result.options(), kFreshIDs, spec, token);
+        region.kept = {region.walk.kept.begin(), region.walk.kept.end()};
+    }
+
+    // A folder of the tree is a Trash folder or lies inside one when it or a folder above it is a
+    // Trash by identity, as the scan found them, or by where the layout puts one.
+    bool inTrash(const Region& region) const {
+        if (HostLayout::current().isTrashOrInside(region.path)) return true;
+        for (const DirNode* n = region.node; n; n = n->parent())
+            if (trashIDs.count(InodeKey{n->device(), n->inode()})) return true;
+        return false;
+    }
+
+    // Files the walks made anew are numbered from here, below every real id, until number().
+    static constexpr std::int64_t kFreshIDs = std::numeric_limits<std::int64_t>::min() / 2;
+
+    // Gives the files the walks made anew their ids, in the order a walk meets the regions, after
+    // the tree's own; a file found again unchanged kept its own.
+    void number() {
+        nextID = result.lastID();
+        for (Region* region : inWalkOrder()) {
+            if (!region->walk.result) continue;
+            forEachFolder(*region->walk.result->root(), [&](const DirNode& folder) {
+                FileItem* items = const_cast<DirNode&>(folder).files_.block_.edit();
+                for (std::size_t i = 0; i < folder.files().size(); ++i)
+                    if (items[i].id < 0) items[i].id = nextID++;
+            });
+        }
     }
 
     // The regions whose walks met one of these names.
@@ -480,20 +538,23 @@ struct TreeRemeasure::Measuring {
 
 namespace {
 
-// What the plan gathers of the listed files while it sets out the folders: the files that leave
-// their folders, and those in the folders' new lists with whether the flat list shows them.
+// What the plan gathers of the listed files while it sets out the folders: the folders whose files
+// leave them (to the walks' new lists, or with the folders), and the files of those new lists with
+// whether the flat list shows them. Kept in flat lists, for a change of a million files.
 struct ListedChange {
-    std::unordered_set<const FileItem*> left;
+    std::unordered_set<const DirNode*> left;
     struct Fresh {
+        std::int64_t id = 0;
         const FileItem* item = nullptr;
         bool listed = false;
         bool placed = false;
     };
-    std::unordered_map<std::int64_t, Fresh> fresh;
+    std::vector<Fresh> fresh;  // sorted by id before the flat list is made
 
-    void leave(const DirNode& folder) {
-        for (const FileItem& f : folder.files())
-            left.insert(&f);
+    Fresh* find(std::int64_t id) {
+        auto at = std::lower_bound(fresh.begin(), fresh.end(), id,
+                                   [](const Fresh& f, std::int64_t wanted) { return f.id < wanted; });
+        return at != fresh.end() && at->id == id ? &*at : nullptr;
     }
 };
 
@@ -519,25 +580,27 @@ class TreeRemeasure::Planner {
     }
 
     void listing() {
+        std::sort(listed_.fresh.begin(), listed_.fresh.end(),
+                  [](const ListedChange::Fresh& a, const ListedChange::Fresh& b) { return a.id < b.id; });
         const ListedFiles& old = m_.result.files();
         plan_.listed.reserve(old.size());
         for (std::size_t i = 0; i < old.size(); ++i) {
             const FileItem* item = &old[i];
-            if (!listed_.left.count(item)) {
+            if (!listed_.left.count(item->parent)) {
                 plan_.listed.push_back(item);
                 continue;
             }
-            auto found = listed_.fresh.find(item->id);
-            if (found != listed_.fresh.end() && found->second.listed && !found->second.placed) {
-                plan_.listed.push_back(found->second.item);
-                found->second.placed = true;
+            ListedChange::Fresh* found = listed_.find(item->id);
+            if (found && found->listed && !found->placed) {
+                plan_.listed.push_back(found->item);
+                found->placed = true;
                 continue;
             }
             plan_.dropped.push_back(i);
             plan_.droppedIDs.insert(item->id);
         }
         std::vector<const FileItem*> added;
-        for (const auto& [id, fresh] : listed_.fresh)
+        for (const ListedChange::Fresh& fresh : listed_.fresh)
             if (fresh.listed && !fresh.placed) added.push_back(fresh.item);
         if (added.empty()) return;
         plan_.added = true;
@@ -595,10 +658,11 @@ class TreeRemeasure::Planner {
                                         region.walk.result->unreadablePaths().end());
     }
 
-    // What the tree counted at each touched path (a folder of the tree or a listed file), and
+    // What the tree counted at each of these paths (a folder of the tree or a listed file), and
     // counts now. Made before the walks' folders go to the tree.
-    void weigh(const Touched& touched, std::unordered_map<std::string, TreeRemeasure::Weight>& weights) {
-        for (const std::string& path : touched.paths) {
+    void weigh(const std::vector<std::string>& paths,
+               std::unordered_map<std::string, TreeRemeasure::Weight>& weights) {
+        for (const std::string& path : paths) {
             std::string_view rest;
             const DirNode* folder = m_.finder.deepest(path, rest);
             if (!folder) continue;
@@ -629,7 +693,7 @@ class TreeRemeasure::Planner {
         Kinds& kinds = plan_.kinds;
         forEachFolder(*node, [&](const DirNode& n) {
             addOwnKinds(n, kinds, -1);
-            listed_.leave(n);
+            listed_.left.insert(&n);
         });
         if (node->parent()) {
             plan_.gone.push_back(node);
@@ -650,7 +714,7 @@ class TreeRemeasure::Planner {
         ScanResult& walk = *region.walk.result;
         forEachFolder(*node, [&](const DirNode& n) {
             addOwnKinds(n, plan_.kinds, -1);
-            listed_.leave(n);
+            listed_.left.insert(&n);
         });
         for (const auto& [category, total] : walk.categoryTotals())
             addKind(plan_.kinds, category, total.size, total.count, +1);
@@ -675,8 +739,8 @@ class TreeRemeasure::Planner {
                 continue;
             }
             addKind(plan_.kinds, f.category, f.size, 1, -1);
-            listed_.left.insert(&f);
         }
+        listed_.left.insert(node);
         for (const SmallShares::Share& share : node->smallShares())
             addKind(plan_.kinds, share.category, share.size, share.count, -1);
         Plan::Update update;
@@ -691,15 +755,11 @@ class TreeRemeasure::Planner {
             }
             forEachFolder(*child, [&](const DirNode& n) {
                 addOwnKinds(n, plan_.kinds, -1);
-                listed_.leave(n);
+                listed_.left.insert(&n);
             });
         }
         for (const auto& [category, total] : walk.categoryTotals())
             addKind(plan_.kinds, category, total.size, total.count, +1);
-        for (const FileItem& f : carried) {
-            // Left as it was: still listed as it was.
-            listed_.left.insert(fileIn(*node, f.name));
-        }
         update.files = takeFiles(fresh, *node, std::move(carried));
         update.smallFilesSize = fresh.smallFilesSize();
         update.shares = fresh.smallShares();
@@ -716,11 +776,20 @@ class TreeRemeasure::Planner {
         plan_.updates.push_back(std::move(update));
     }
 
-    // The fresh files the flat list of a walk shows.
+    // The fresh files the flat list of a walk shows: all of them, but for what lies in a Trash;
+    // only a walk that leaves some out is noted.
     void noteListed(const ScanResult& walk) {
+        std::size_t items = 0;
+        forEachFolder(*walk.root(), [&](const DirNode& n) { items += n.files().size(); });
+        if (items == walk.files().size()) return;
+        forEachFolder(*walk.root(), [&](const DirNode& n) {
+            for (const FileItem& f : n.files())
+                leftOut_.insert(f.id);
+        });
         for (const FileItem& f : walk.files())
-            freshListed_.insert(f.id);
+            leftOut_.erase(f.id);
     }
+    bool freshListed(const FileItem& f) const { return !leftOut_.count(f.id); }
 
     // The fresh folder's files as `old`'s new list: a file found again unchanged keeps its id, and
     // `carried` (left as they were) join them.
@@ -733,7 +802,7 @@ class TreeRemeasure::Planner {
         std::vector<bool> listed;
         for (const FileItem& f : fresh.files()) {
             FileItem item = f;
-            listed.push_back(freshListed_.count(f.id) > 0);
+            listed.push_back(freshListed(f));
             if (auto was = before.find(std::string_view(f.name));
                 was != before.end() && sameFile(*was->second, f))
                 item.id = was->second->id;
@@ -759,22 +828,24 @@ class TreeRemeasure::Planner {
         return block;
     }
 
+    // Whether the tree's flat list shows one of its files (all but those in a Trash).
     bool isListed(const FileItem& item) {
         if (!oldListedIDs_) {
             oldListedIDs_.emplace();
             for (const FileItem& f : m_.result.files())
-                oldListedIDs_->insert(f.id);
+                oldListedIDs_->push_back(f.id);
+            std::sort(oldListedIDs_->begin(), oldListedIDs_->end());
         }
-        return oldListedIDs_->count(item.id) > 0;
+        return std::binary_search(oldListedIDs_->begin(), oldListedIDs_->end(), item.id);
     }
 
-    void note(const FileItem& item, bool listed) { listed_.fresh[item.id] = {&item, listed, false}; }
+    void note(const FileItem& item, bool listed) { listed_.fresh.push_back({item.id, &item, listed, false}); }
 
     // A fresh folder joins the tree as it is: its files are noted for the flat list.
     void adopt(const DirNode& top) {
         forEachFolder(top, [&](const DirNode& n) {
             for (const FileItem& f : n.files())
-                note(f, freshListed_.count(f.id) > 0);
+                note(f, freshListed(f));
         });
     }
 
@@ -831,26 +902,23 @@ class TreeRemeasure::Planner {
         }
     }
 
-    // The listed file of that name in a folder; folders are indexed once.
-    const FileItem* fileIn(const DirNode& folder, std::string_view name) {
-        auto [names, made] = fileNames_.try_emplace(&folder);
-        if (made)
-            for (const FileItem& f : folder.files())
-                names->second.emplace(f.name, &f);
-        auto found = names->second.find(name);
-        return found == names->second.end() ? nullptr : found->second;
+    // The listed file of that name in a folder.
+    static const FileItem* fileIn(const DirNode& folder, std::string_view name) {
+        for (const FileItem& f : folder.files())
+            if (f.name == name) return &f;
+        return nullptr;
     }
 
     TreeRemeasure::Measuring& m_;
     Plan& plan_;
     ListedChange listed_;
-    std::unordered_set<std::int64_t> freshListed_;
-    std::optional<std::unordered_set<std::int64_t>> oldListedIDs_;
+    std::unordered_set<std::int64_t> leftOut_;  // fresh files in a Trash, which no list shows
+    std::optional<std::vector<std::int64_t>> oldListedIDs_;
     std::unordered_map<const Region*, NodeFinder<ScanResult>> freshFinders_;
-    std::unordered_map<const DirNode*, std::unordered_map<std::string_view, const FileItem*>> fileNames_;
 };
 
 std::optional<TreeRemeasure> TreeRemeasure::measure(ScanResult& result, const Touched& touched,
+                                                    const std::vector<std::string>& weighed,
                                                     const CancelToken* token) {
     // Nothing to measure leaves the tree as it is: no plan.
     TreeRemeasure out;
@@ -889,11 +957,12 @@ std::optional<TreeRemeasure> TreeRemeasure::measure(ScanResult& result, const To
         again = m.meeting(mismatched);
     }
 
+    m.number();
     out.plan_ = std::make_unique<Plan>();
     Plan& plan = *out.plan_;
     plan.lastID = std::max(result.lastID(), m.nextID);
     Planner planner(m, plan);
-    planner.weigh(touched, out.weights_);
+    planner.weigh(weighed, out.weights_);
     planner.regions();
     planner.listing();
     planner.artifacts();
@@ -944,9 +1013,10 @@ TreeChange ScanResult::refresh(TreeRemeasure measured) {
     }
     std::sort(resort.begin(), resort.end());
     resort.erase(std::unique(resort.begin(), resort.end()), resort.end());
+    const auto larger = [](const auto& a, const auto& b) { return a->size_ > b->size_; };
     for (DirNode* n : resort)
-        std::stable_sort(n->children_.begin(), n->children_.end(),
-                         [](const auto& a, const auto& b) { return a->size_ > b->size_; });
+        if (!std::is_sorted(n->children_.begin(), n->children_.end(), larger))
+            std::stable_sort(n->children_.begin(), n->children_.end(), larger);
 
     for (const auto& [category, gained] : plan.kinds) {
         CategoryTotal& total = categoryTotals_[category];

@@ -48,6 +48,7 @@ class TreeRemeasure {
     // has it). Reads the tree and the disk, and changes neither: run it off the main thread, while
     // nothing changes the result. Nothing when `token` fired.
     static std::optional<TreeRemeasure> measure(ScanResult& result, const Touched& touched,
+                                                const std::vector<std::string>& weighed = {},
                                                 const CancelToken* token = nullptr);
 
     // Whether this was measured for `result` as it is now: no change went through it since.
@@ -55,8 +56,9 @@ class TreeRemeasure {
         return result.serial_ == serial_ && result.changes_ == changes_;
     }
 
-    // What the tree counted at a touched path (a folder of the tree or a listed file) before the
-    // change and what it counts now; paths the tree counted nothing for one by one are absent.
+    // What the tree counted at each path of `weighed` (a folder of the tree or a listed file)
+    // before the change and what it counts now; paths the tree counted nothing for one by one are
+    // absent.
     struct Weight {
         std::int64_t before = 0;
         std::int64_t after = 0;

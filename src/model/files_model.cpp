@@ -408,7 +408,7 @@ void FilesModel::sync() {
     if (stale && count >= kBuildAsideFrom) {
         // Lists stay empty until the worker hands the index back.
         if (result != building_ || changes != buildingChanges_) buildAside(result);
-        index_ = FileIndex();
+        Background::dispose(std::exchange(index_, FileIndex()));
         synced_.reset();
         biggestQuery_.reset();
         forgottenQuery_.reset();

@@ -34,8 +34,9 @@ struct MeasuredTree {
     std::unordered_set<std::string> gonePaths;  // of the listed files that leave
     std::unordered_set<std::int64_t> goneIDs;
 
-    static std::shared_ptr<MeasuredTree> of(ScanResult& tree, const Touched& touched) {
-        std::optional<TreeRemeasure> measured = TreeRemeasure::measure(tree, touched);
+    static std::shared_ptr<MeasuredTree> of(ScanResult& tree, const Touched& touched,
+                                            const std::vector<std::string>& weighed = {}) {
+        std::optional<TreeRemeasure> measured = TreeRemeasure::measure(tree, touched, weighed);
         if (!measured) return nullptr;
         auto out = std::make_shared<MeasuredTree>(MeasuredTree{std::move(*measured), {}, {}});
         for (std::size_t i : out->measured.droppedListed())
@@ -532,9 +533,10 @@ void RemovalRoad::completeRemoval(RemovalOutcome finished) {
                    !applyMeasured(*outcome->measured, outcome->files.get(), outcome->twins.get())) {
             pending_.add(outcome->touched);
         }
+        // The shelves' old index and the twins' old sets go with these: freed aside.
         Background::dispose(std::move(outcome->measured));
-        outcome->files.reset();
-        outcome->twins.reset();
+        Background::dispose(std::move(outcome->files));
+        Background::dispose(std::move(outcome->twins));
         state_.setVanishingPaths({});
         state_.setNimbrelisingIDs({});
         measurePending();
@@ -640,7 +642,9 @@ Touched RemovalRoad::trashFolders(const std::optional<std::vector<std::string>>&
 }
 
 void RemovalRoad::measureAfterRemoval(RemovalOutcome& outcome) {
-    if (outcome.tree) outcome.measured = MeasuredTree::of(*outcome.tree, outcome.touched);
+    // The paths that stayed behind are weighed: what went of them, and what is left.
+    if (outcome.tree)
+        outcome.measured = MeasuredTree::of(*outcome.tree, outcome.touched, recheckedPaths(outcome.result));
     static const std::unordered_map<std::string, TreeRemeasure::Weight> none;
     outcome.figures =
         removalFigures(outcome.result, outcome.measured ? outcome.measured->measured.weights() : none);
@@ -650,13 +654,16 @@ void RemovalRoad::measureAfterRemoval(RemovalOutcome& outcome) {
     std::unordered_map<std::string, int64_t>().swap(outcome.result.freed);
     // The shelves and the twins as they will be, worked out here for a large tree: the main thread
     // then only takes them. Files joining the list change every position: the shelves index again.
-    if (!outcome.measured || outcome.measured->measured.addsListed()) {
+    if (!outcome.measured) {
         outcome.files.reset();
         outcome.twins.reset();
         return;
     }
-    if (outcome.files) outcome.files->apply(outcome.measured->measured.droppedListed());
     if (outcome.twins) outcome.twins->apply(outcome.measured->goneIDs);
+    if (outcome.measured->measured.addsListed())
+        outcome.files.reset();
+    else if (outcome.files)
+        outcome.files->apply(outcome.measured->measured.droppedListed());
 }
 
 bool RemovalRoad::applyMeasured(MeasuredTree& measured, FilesModel::Pruning* files,

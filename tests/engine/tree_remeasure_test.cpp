@@ -212,7 +212,8 @@ TEST(TreeRemeasure, WeightsIdsAndFoldersFoundAgain) {
     fs::remove(tree.path("docs/b.txt"));
     fs::remove(tree.path("docs/sub/one.txt"));
 
-    auto measured = TreeRemeasure::measure(*result, paths({tree.path("docs"), tree.path("other/y.jpg")}));
+    auto measured = TreeRemeasure::measure(*result, paths({tree.path("docs"), tree.path("other/y.jpg")}),
+                                           {tree.path("docs"), tree.path("other/y.jpg")});
     ASSERT_TRUE(measured);
     const TreeRemeasure::Weight docs = measured->weights().at(tree.path("docs"));
     EXPECT_EQ(docs.before, docsBefore);
