@@ -264,7 +264,8 @@ void Demo::setOnForTesting(bool on) {
 
 const HostLayout& Demo::layout() {
     // The host's words would misname it: "Linux's own cache" for a folder of the Mac's Library.
-    static const HostLayout sample = HostLayout::macOS(home);
+    // Never destroyed, like the sample figures below: workers judge paths against it.
+    static const HostLayout& sample = *new HostLayout(HostLayout::macOS(home));
     return sample;
 }
 
@@ -273,12 +274,13 @@ std::vector<JunkLocation> Demo::junkLocations() {
 }
 
 const VolumeInfo& Demo::volume() {
-    static const VolumeInfo root{"/", "Macintosh HD", 994662584320, 131000000000, true, true, 863662584320};
+    static const VolumeInfo& root =
+        *new VolumeInfo{"/", "Macintosh HD", 994662584320, 131000000000, true, true, 863662584320};
     return root;
 }
 
 const std::unordered_map<std::string, DiskUsage>& Demo::measurements() {
-    static const std::unordered_map<std::string, DiskUsage> values = [] {
+    static const auto& values = *new std::unordered_map<std::string, DiskUsage>([] {
         std::unordered_map<std::string, DiskUsage> m;
         const std::pair<const char*, std::pair<int64_t, int64_t>> rows[] = {
             {"caches", {12640000000, 48210}},   {"logs", {640000000, 1204}},
@@ -289,7 +291,7 @@ const std::unordered_map<std::string, DiskUsage>& Demo::measurements() {
         for (const auto& [id, figures] : rows)
             m[id] = DiskUsage{figures.first, figures.second, true, true};
         return m;
-    }();
+    }());
     return values;
 }
 
@@ -298,7 +300,7 @@ DiskUsage Demo::trash() {
 }
 
 const std::vector<JunkEntry>& Demo::cacheContents() {
-    static const std::vector<JunkEntry> entries = [] {
+    static const auto& entries = *new std::vector<JunkEntry>([] {
         const std::pair<const char*, int64_t> rows[] = {
             {"com.spotify.client", 3140000000},
             {"Google", 2410000000},
@@ -316,7 +318,7 @@ const std::vector<JunkEntry>& Demo::cacheContents() {
             list.push_back({std::string(home) + "/Library/Caches/" + name, size, true});
         }
         return list;
-    }();
+    }());
     return entries;
 }
 

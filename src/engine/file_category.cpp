@@ -39,8 +39,10 @@ constexpr CategoryInfo kInfo[FileCategory::count] = {
     {"other", "Other", ""},
 };
 
+// Never destroyed, like the table of packages below: a scan may still be sorting files by kind
+// while the process exits.
 const std::unordered_map<std::string_view, FileCategory>& extensionTable() {
-    static const auto table = [] {
+    static const auto& table = *new std::unordered_map<std::string_view, FileCategory>([] {
         std::unordered_map<std::string_view, FileCategory> t;
         for (std::size_t c = 0; c < FileCategory::count; ++c) {
             std::string_view list = kInfo[c].extensions;
@@ -51,7 +53,7 @@ const std::unordered_map<std::string_view, FileCategory>& extensionTable() {
             }
         }
         return t;
-    }();
+    }());
     return table;
 }
 
@@ -85,7 +87,7 @@ const std::array<FileCategory, FileCategory::count>& FileCategory::allCases() {
 }
 
 const std::unordered_set<std::string_view>& FileCategory::packageExtensions() {
-    static const std::unordered_set<std::string_view> set = {
+    static const auto& set = *new std::unordered_set<std::string_view>{
         "app",          "bundle",    "framework",     "plugin",       "kext",          "appex",
         "xpc",          "prefpane",  "saver",         "qlgenerator",  "photoslibrary", "photolibrary",
         "musiclibrary", "tvlibrary", "imovielibrary", "fcpbundle",    "logicx",        "band",

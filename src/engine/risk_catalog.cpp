@@ -25,8 +25,9 @@ Risk risk(Risk::Level level, const char* title, const char* why) {
     return Risk{level, localized(title), localized(why)};
 }
 
+// The tables below are never destroyed: a worker may still judge a path while the process exits.
 const std::unordered_map<std::string_view, const char*>& libraryExtensions() {
-    static const std::unordered_map<std::string_view, const char*> table = {
+    static const auto& table = *new std::unordered_map<std::string_view, const char*>{
         {"photoslibrary", "Photos library"}, {"migratedphotolibrary", "Photos library"},
         {"aplibrary", "Photos library"},     {"musiclibrary", "Music library"},
         {"tvlibrary", "TV library"},         {"imovielibrary", "iMovie library"},
@@ -38,21 +39,21 @@ const std::unordered_map<std::string_view, const char*>& libraryExtensions() {
 }
 
 const std::unordered_set<std::string_view>& vmExtensions() {
-    static const std::unordered_set<std::string_view> table = {"vmwarevm", "pvm",   "utm", "vbox",
-                                                               "vdi",      "qcow2", "vmdk"};
+    static const auto& table =
+        *new std::unordered_set<std::string_view>{"vmwarevm", "pvm", "utm", "vbox", "vdi", "qcow2", "vmdk"};
     return table;
 }
 
 const std::unordered_set<std::string_view>& secretExtensions() {
-    static const std::unordered_set<std::string_view> table = {
+    static const auto& table = *new std::unordered_set<std::string_view>{
         "keychain", "keychain-db", "kdbx", "kdb",      "1pif", "opvault", "agilekeychain", "pem",
         "p12",      "pfx",         "key",  "keystore", "jks",  "gpg",     "asc",           "ovpn"};
     return table;
 }
 
 const std::unordered_set<std::string_view>& secretNames() {
-    static const std::unordered_set<std::string_view> table = {"id_rsa", "id_ed25519", "id_ecdsa",   "id_dsa",
-                                                               ".env",   ".netrc",     "credentials"};
+    static const auto& table = *new std::unordered_set<std::string_view>{
+        "id_rsa", "id_ed25519", "id_ecdsa", "id_dsa", ".env", ".netrc", "credentials"};
     return table;
 }
 
@@ -64,9 +65,9 @@ struct NamedInstallerKind {
 };
 
 const std::vector<NamedInstallerKind>& namedInstallerKinds(const HostLayout& layout) {
-    static const std::vector<NamedInstallerKind> mac = {
-        {"dmg", true}, {"pkg", true}, {"iso", true}, {"xip", false}};
-    static const std::vector<NamedInstallerKind> linux = {
+    static const auto& mac =
+        *new std::vector<NamedInstallerKind>{{"dmg", true}, {"pkg", true}, {"iso", true}, {"xip", false}};
+    static const auto& linux = *new std::vector<NamedInstallerKind>{
         {"deb", true}, {"rpm", true}, {"AppImage", true}, {"flatpakref", true}, {"iso", true}};
     return layout.isMac() ? mac : linux;
 }
@@ -266,12 +267,12 @@ std::vector<RiskSummaryRow> RiskCatalog::summary() {
 }
 
 const std::unordered_set<std::string>& RiskCatalog::installerExtensions(const HostLayout& layout) {
-    static const std::unordered_set<std::string> mac = {"dmg", "pkg", "mpkg", "iso", "xip"};
-    static const std::unordered_set<std::string> linux = [] {
+    static const auto& mac = *new std::unordered_set<std::string>{"dmg", "pkg", "mpkg", "iso", "xip"};
+    static const auto& linux = *new std::unordered_set<std::string>([] {
         std::unordered_set<std::string> kinds = mac;
         kinds.insert({"deb", "rpm", "appimage", "flatpakref"});
         return kinds;
-    }();
+    }());
     return layout.isMac() ? mac : linux;
 }
 
@@ -364,8 +365,8 @@ struct GitVerdicts {
     std::unordered_map<std::string, bool> answers;
 
     static GitVerdicts& shared() {
-        static GitVerdicts verdicts;
-        return verdicts;
+        static GitVerdicts* verdicts = new GitVerdicts;
+        return *verdicts;
     }
 };
 

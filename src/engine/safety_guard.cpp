@@ -302,10 +302,16 @@ std::string DiskGuard::reason(const std::string& path) const {
 }
 
 std::shared_ptr<const DiskGuard> DiskGuard::current() {
-    static std::mutex mutex;
-    static std::shared_ptr<const DiskGuard> guard;
-    static std::chrono::steady_clock::time_point made;
-    static std::uint64_t madeFor = 0;
+    // Never destroyed, like the volumes it follows: a worker may ask for the guard while the process
+    // exits.
+    struct Kept {
+        std::mutex mutex;
+        std::shared_ptr<const DiskGuard> guard;
+        std::chrono::steady_clock::time_point made;
+        std::uint64_t madeFor = 0;
+    };
+    static Kept* kept = new Kept;
+    auto& [mutex, guard, made, madeFor] = *kept;
     std::lock_guard lock(mutex);
     const auto now = std::chrono::steady_clock::now();
     const std::uint64_t generation = [] {

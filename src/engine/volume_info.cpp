@@ -102,9 +102,10 @@ std::vector<VolumeInfo::MountEntry> VolumeInfo::parseMountInfo(const std::string
     return out;
 }
 
+// The file system tables are never destroyed: volume listings run on workers that may outlive them.
 bool VolumeInfo::isNetworkMount(const MountEntry& e) {
-    static const std::unordered_set<std::string> network = {"nfs",   "nfs4",  "cifs",      "smb3",
-                                                            "smbfs", "sshfs", "fuse.sshfs"};
+    static const auto& network =
+        *new std::unordered_set<std::string>{"nfs", "nfs4", "cifs", "smb3", "smbfs", "sshfs", "fuse.sshfs"};
     return network.count(e.fsType) > 0;
 }
 
@@ -117,7 +118,7 @@ bool VolumeInfo::isShownMount(const MountEntry& e) {
     }
     // File systems that live on a disk the user can plug, browse and fill. FUSE is kept only when a
     // block device backs it (NTFS and exFAT drives).
-    static const std::unordered_set<std::string> onDisk = {
+    static const auto& onDisk = *new std::unordered_set<std::string>{
         "ext2", "ext3",     "ext4", "xfs",   "btrfs",   "f2fs",  "jfs",   "reiserfs",
         "zfs",  "bcachefs", "vfat", "msdos", "exfat",   "ntfs",  "ntfs3", "fuseblk",
         "hfs",  "hfsplus",  "apfs", "udf",   "iso9660", "nilfs2"};

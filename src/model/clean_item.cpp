@@ -126,7 +126,8 @@ Risk assessed(bool readDisk, const std::string& path, bool isDirectory, bool isB
 // The danger of the most dangerous folder of the junk location an entry names (device backups),
 // so that removing the whole location needs the review's acknowledgement like the folder would.
 std::optional<Risk> junkDanger(const std::string& entryID, bool readDisk) {
-    static const std::vector<JunkLocation> locations = JunkLocation::all();
+    // Never destroyed: the review judges on a worker that may outlive the statics.
+    static const auto& locations = *new std::vector<JunkLocation>(JunkLocation::all());
     for (const JunkLocation& location : locations) {
         if ("junk:" + location.id != entryID) continue;
         for (const std::string& path : location.paths) {

@@ -7,14 +7,15 @@ namespace nimbrel {
 namespace {
 
 const QCollator& collator() {
-    static const QCollator made = [] {
+    // Never destroyed: lists sorted on a worker may still be compared while the process exits.
+    static const QCollator& made = *new QCollator([] {
         QLocale locale = QLocale::system();
         if (locale.language() == QLocale::C) locale = QLocale(QLocale::English, QLocale::UnitedStates);
         QCollator c(locale);
         c.setNumericMode(true);
         c.setCaseSensitivity(Qt::CaseInsensitive);
         return c;
-    }();
+    }());
     return made;
 }
 

@@ -111,8 +111,9 @@ CleanItem ExplorerEntry::cleanItem() const {
 }
 
 const std::unordered_set<std::string>& ExplorerEntry::cacheNames() {
-    static const std::unordered_set<std::string> names = {"caches", "cache",       ".cache", "logs", "tmp",
-                                                          "temp",   "deriveddata", ".tmp",   ".npm", ".yarn"};
+    // Never destroyed: rows are marked on workers that may outlive the statics.
+    static const auto& names = *new std::unordered_set<std::string>{
+        "caches", "cache", ".cache", "logs", "tmp", "temp", "deriveddata", ".tmp", ".npm", ".yarn"};
     return names;
 }
 
