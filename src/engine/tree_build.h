@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -46,8 +47,16 @@ struct TreeBuild {
     static DirNode* parentOf(DirNode& folder) { return folder.parent_; }
     // Takes a folder out of a tree no result holds yet (a hand-made copy changed by plain rules).
     static void takeOut(DirNode& folder) {
+        // The parent's list may hold the folder's last owner: keep it alive until it is let go.
         if (!folder.parent_) return;
-        std::erase_if(folder.parent_->children_, [&](const auto& child) { return child.get() == &folder; });
+        std::vector<std::shared_ptr<DirNode>>& siblings = folder.parent_->children_;
+        const auto at = std::find_if(siblings.begin(), siblings.end(),
+                                     [&](const auto& child) { return child.get() == &folder; });
+        std::shared_ptr<DirNode> held;
+        if (at != siblings.end()) {
+            held = std::move(*at);
+            siblings.erase(at);
+        }
         folder.parent_ = nullptr;
     }
     // Files directly inside the folder that are not listed one by one (their bytes only; count()
