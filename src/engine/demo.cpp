@@ -341,8 +341,9 @@ Demo::Measured Demo::measure(const std::vector<JunkLocation>& locations,
             continue;
         }
         for (const auto& [path, gone] : took) {
+            const std::string& at = path;
             if (std::none_of(location.paths.begin(), location.paths.end(), [&](const std::string& folder) {
-                    return PathRules::isAtOrInside(path, folder) || PathRules::isAtOrInside(folder, path);
+                    return PathRules::isAtOrInside(at, folder) || PathRules::isAtOrInside(folder, at);
                 }))
                 continue;
             m->second.size = std::max<int64_t>(0, m->second.size - gone.size);
