@@ -152,6 +152,10 @@ struct TreeRemeasure::Plan {
     std::vector<Update> updates;
     std::vector<DirNode*> gone;  // folders no longer there
     std::vector<Lift> lifts;
+    // Each folder the lifts reach, once, with all they add to it, and the folders whose sub-folders
+    // may be out of order afterwards (by address): worked out aside, so that applying only adds.
+    std::vector<Lift> raised;
+    std::vector<DirNode*> resort;
     Kinds kinds;  // what each category gains; negative where it loses
     std::vector<const FileItem*> listed;
     std::vector<std::size_t> dropped;
@@ -615,6 +619,24 @@ class TreeRemeasure::Planner {
         plan_.listed = std::move(merged);
     }
 
+    void raise() {
+        std::unordered_map<DirNode*, std::size_t> at;
+        for (const Plan::Lift& lift : plan_.lifts) {
+            for (DirNode* n = lift.from; n; n = n->parent_) {
+                const auto [it, first] = at.emplace(n, plan_.raised.size());
+                if (first) plan_.raised.push_back({n, 0, 0});
+                plan_.raised[it->second].size += lift.size;
+                plan_.raised[it->second].files += lift.files;
+            }
+        }
+        for (const Plan::Update& u : plan_.updates)
+            plan_.resort.push_back(u.node);
+        for (const Plan::Lift& r : plan_.raised)
+            plan_.resort.push_back(r.from);
+        std::sort(plan_.resort.begin(), plan_.resort.end());
+        plan_.resort.erase(std::unique(plan_.resort.begin(), plan_.resort.end()), plan_.resort.end());
+    }
+
     void artifacts() {
         std::vector<std::string> tops;
         for (const auto& [path, region] : m_.regions)
@@ -967,6 +989,7 @@ std::optional<TreeRemeasure> TreeRemeasure::measure(ScanResult& result, const To
     planner.listing();
     planner.artifacts();
     planner.unreadable();
+    planner.raise();
     plan.links = std::move(lists);
     return out;
 }
@@ -976,12 +999,13 @@ TreeChange ScanResult::refresh(TreeRemeasure measured) {
     if (!measured.plan_ || !measured.isFor(*this)) return change;
     TreeRemeasure::Plan& plan = *measured.plan_;
     ++changes_;
-    std::vector<DirNode*> resort;
+    // What the folders held before stays in the plan, which goes with the change to be freed aside.
+    std::vector<const DirNode*> staying;
     for (TreeRemeasure::Plan::Update& u : plan.updates) {
         DirNode& node = *u.node;
         change.replaced.push_back(std::exchange(node.files_.block_, std::move(u.files)));
         node.smallFilesSize_ = u.smallFilesSize;
-        node.smallShares_ = std::move(u.shares);
+        std::swap(node.smallShares_, u.shares);
         node.artifactKind_ = std::move(u.artifactKind);
         node.device_ = u.device;
         node.inode_ = u.inode;
@@ -989,32 +1013,31 @@ TreeChange ScanResult::refresh(TreeRemeasure measured) {
             node.size_ = u.size;
             node.fileCount_ = u.fileCount;
         }
-        std::unordered_set<const DirNode*> staying;
-        for (const auto& child : u.children)
-            staying.insert(child.get());
-        for (auto& child : node.children_) {
-            if (staying.count(child.get())) continue;
-            child->parent_ = nullptr;  // lets holders of the folder see that it left the tree
-            change.detached.push_back(std::move(child));
+        const bool same =
+            std::equal(node.children_.begin(), node.children_.end(), u.children.begin(), u.children.end());
+        if (!same) {
+            staying.clear();
+            for (const auto& child : u.children)
+                staying.push_back(child.get());
+            std::sort(staying.begin(), staying.end());
+            for (auto& child : node.children_) {
+                if (std::binary_search(staying.begin(), staying.end(), child.get())) continue;
+                child->parent_ = nullptr;  // lets holders of the folder see that it left the tree
+                change.detached.push_back(std::move(child));
+            }
+            for (const auto& child : u.children)
+                child->parent_ = &node;
         }
-        for (const auto& child : u.children)
-            child->parent_ = &node;
-        node.children_ = std::move(u.children);
-        resort.push_back(&node);
+        node.children_.swap(u.children);
     }
     for (auto& folder : detach(plan.gone))
         change.detached.push_back(std::move(folder));
-    for (const TreeRemeasure::Plan::Lift& lift : plan.lifts) {
-        for (DirNode* n = lift.from; n; n = n->parent_) {
-            n->size_ = std::max<std::int64_t>(0, n->size_ + lift.size);
-            n->fileCount_ = std::max<std::int64_t>(0, n->fileCount_ + lift.files);
-            resort.push_back(n);
-        }
+    for (const TreeRemeasure::Plan::Lift& r : plan.raised) {
+        r.from->size_ = std::max<std::int64_t>(0, r.from->size_ + r.size);
+        r.from->fileCount_ = std::max<std::int64_t>(0, r.from->fileCount_ + r.files);
     }
-    std::sort(resort.begin(), resort.end());
-    resort.erase(std::unique(resort.begin(), resort.end()), resort.end());
     const auto larger = [](const auto& a, const auto& b) { return a->size_ > b->size_; };
-    for (DirNode* n : resort)
+    for (DirNode* n : plan.resort)
         if (!std::is_sorted(n->children_.begin(), n->children_.end(), larger))
             std::stable_sort(n->children_.begin(), n->children_.end(), larger);
 
