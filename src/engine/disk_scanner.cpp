@@ -89,7 +89,7 @@ class Scan {
   public:
     Scan(const ScanOptions& options, std::int64_t firstID, const CancelToken& token,
          const DiskScanner::ProgressCallback& progress, const std::unordered_set<InodeKey>& trashIDs,
-         bool rootInTrash, const DiskScanner::RegionSpec* region = nullptr)
+         bool rootInTrash, const DiskScanner::RegionRules* region = nullptr)
         : options_(options),
           trashIDs_(trashIDs),
           rootInTrash_(rootInTrash),
@@ -469,7 +469,7 @@ class Scan {
     const ScanOptions& options_;
     const std::unordered_set<InodeKey>& trashIDs_;
     const bool rootInTrash_;
-    const DiskScanner::RegionSpec* region_;
+    const DiskScanner::RegionRules* region_;
     std::vector<std::string> kept_;
     std::vector<DirNode*> trashNodes_;
     const std::int64_t minTracked_;
@@ -538,16 +538,16 @@ std::shared_ptr<ScanResult> DiskScanner::scanWith(const std::string& root, const
 }
 
 DiskScanner::RegionWalk DiskScanner::walkRegion(const std::string& path, const ScanOptions& options,
-                                                std::int64_t firstID, const RegionSpec& spec,
+                                                std::int64_t firstID, const RegionRules& rules,
                                                 const CancelToken& token) {
     const HostLayout& layout = HostLayout::current();
     static const std::unordered_set<InodeKey> none;
-    const std::unordered_set<InodeKey>& trashIDs = spec.trashIDs ? *spec.trashIDs : none;
+    const std::unordered_set<InodeKey>& trashIDs = rules.trashIDs ? *rules.trashIDs : none;
     static const ProgressCallback silent;  // the walk keeps a reference to it
     RegionWalk walk;
-    walk.inTrash = spec.inTrash ? *spec.inTrash : isInTrashOnDisk(path, layout, trashIDs);
-    Scan scan(options, firstID, token, silent, trashIDs, walk.inTrash, &spec);
-    walk.result = scan.run(path, spec.threads);
+    walk.inTrash = rules.inTrash ? *rules.inTrash : isInTrashOnDisk(path, layout, trashIDs);
+    Scan scan(options, firstID, token, silent, trashIDs, walk.inTrash, &rules);
+    walk.result = scan.run(path, rules.threads);
     if (walk.result) leaveOutTrashContents(*walk.result, layout, scan.trashNodes());
     walk.kept = std::move(scan.kept());
     return walk;

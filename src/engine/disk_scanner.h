@@ -45,7 +45,7 @@ struct DiskScanner {
 
     // How a walk of one folder of a larger tree fits that tree (TreeRemeasure measures again what a
     // change touched this way).
-    struct RegionSpec {
+    struct RegionRules {
         bool insideArtifact = false;  // a folder above the root is a build product: nothing is marked
         // Entries directly inside the root to leave as the tree has them: neither walked nor counted.
         std::function<bool(std::string_view name, std::uint64_t device, std::uint64_t inode)> keep;
@@ -70,7 +70,7 @@ struct DiskScanner {
     };
     // Walks the folder `path` of a tree scanned with `options`, as that scan walked it.
     static RegionWalk walkRegion(const std::string& path, const ScanOptions& options, std::int64_t firstID,
-                                 const RegionSpec& spec, const CancelToken& token);
+                                 const RegionRules& rules, const CancelToken& token);
 
     // Measures one path without building a tree. With a token that fires, the result is flagged
     // `cancelled` and carries no totals.

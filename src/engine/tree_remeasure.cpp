@@ -144,15 +144,14 @@ struct TreeRemeasure::Plan {
         std::int64_t fileCount = 0;
     };
     struct Lift {
-        DirNode* from = nullptr;  // lifted with every folder above it
+        DirNode* from = nullptr;
         std::int64_t size = 0;
         std::int64_t files = 0;
     };
 
     std::vector<Update> updates;
     std::vector<DirNode*> gone;  // folders no longer there
-    std::vector<Lift> lifts;
-    // Each folder the lifts reach, once, with all they add to it, and the folders whose sub-folders
+    // Each folder a change below it lifts, once, with all it gains, and the folders whose sub-folders
     // may be out of order afterwards (by address): worked out aside, so that applying only adds.
     std::vector<Lift> raised;
     std::vector<DirNode*> resort;
@@ -411,24 +410,24 @@ struct TreeRemeasure::Measuring {
     }
 
     void walkOne(Region& region) {
-        DiskScanner::RegionSpec spec;
-        spec.insideArtifact = insideArtifact(*region.node);
+        DiskScanner::RegionRules rules;
+        rules.insideArtifact = insideArtifact(*region.node);
         if (!region.deep) {
-            spec.keep = [this, r = &region](std::string_view name, std::uint64_t device,
-                                            std::uint64_t inode) { return keeps(*r, name, device, inode); };
+            rules.keep = [this, r = &region](std::string_view name, std::uint64_t device,
+                                             std::uint64_t inode) { return keeps(*r, name, device, inode); };
         }
-        spec.countLink = [this](const InodeKey& file, std::string_view name) {
+        rules.countLink = [this](const InodeKey& file, std::string_view name) {
             return countLink(file, name);
         };
-        spec.known = [r = &region](std::string_view at) { return r->known(at); };
-        spec.trashIDs = &trashIDs;
-        spec.inTrash = inTrash(region);
+        rules.known = [r = &region](std::string_view at) { return r->known(at); };
+        rules.trashIDs = &trashIDs;
+        rules.inTrash = inTrash(region);
         // A large folder walked whole reads ahead on threads of its own.
         constexpr std::int64_t kWalkTogetherFrom = 20'000;
-        spec.threads = region.deep && region.node->fileCount() >= kWalkTogetherFrom
-                           ? DiskScanner::defaultWalkThreads()
-                           : 1;
-        region.walk = DiskScanner::walkRegion(region.path, result.options(), kFreshIDs, spec, token);
+        rules.threads = region.deep && region.node->fileCount() >= kWalkTogetherFrom
+                            ? DiskScanner::defaultWalkThreads()
+                            : 1;
+        region.walk = DiskScanner::walkRegion(region.path, result.options(), kFreshIDs, rules, token);
         region.kept = {region.walk.kept.begin(), region.walk.kept.end()};
     }
 
@@ -619,16 +618,7 @@ class TreeRemeasure::Planner {
         plan_.listed = std::move(merged);
     }
 
-    void raise() {
-        std::unordered_map<DirNode*, std::size_t> at;
-        for (const Plan::Lift& lift : plan_.lifts) {
-            for (DirNode* n = lift.from; n; n = n->parent_) {
-                const auto [it, first] = at.emplace(n, plan_.raised.size());
-                if (first) plan_.raised.push_back({n, 0, 0});
-                plan_.raised[it->second].size += lift.size;
-                plan_.raised[it->second].files += lift.files;
-            }
-        }
+    void resorting() {
         for (const Plan::Update& u : plan_.updates)
             plan_.resort.push_back(u.node);
         for (const Plan::Lift& r : plan_.raised)
@@ -704,6 +694,16 @@ class TreeRemeasure::Planner {
     }
 
   private:
+    // Lifts `from` and every folder above it by what changed below.
+    void lift(DirNode* from, std::int64_t size, std::int64_t files) {
+        for (DirNode* n = from; n; n = n->parent_) {
+            const auto [at, first] = raisedAt_.emplace(n, plan_.raised.size());
+            if (first) plan_.raised.push_back({n, 0, 0});
+            plan_.raised[at->second].size += size;
+            plan_.raised[at->second].files += files;
+        }
+    }
+
     // A region read for its own entries that is a build product keeps its own entry.
     bool ownTop(const std::string& path) const {
         auto it = m_.regions.find(path);
@@ -719,7 +719,7 @@ class TreeRemeasure::Planner {
         });
         if (node->parent()) {
             plan_.gone.push_back(node);
-            plan_.lifts.push_back({node->parent_, -node->size(), -node->fileCount()});
+            lift(node->parent_, -node->size(), -node->fileCount());
             return;
         }
         // The scanned folder itself went: what is left of it is nothing.
@@ -728,7 +728,7 @@ class TreeRemeasure::Planner {
         update.device = node->device();
         update.inode = node->inode();
         plan_.updates.push_back(std::move(update));
-        plan_.lifts.push_back({node, -node->size(), -node->fileCount()});
+        lift(node, -node->size(), -node->fileCount());
     }
 
     void walkedWhole(Region& region) {
@@ -742,7 +742,7 @@ class TreeRemeasure::Planner {
             addKind(plan_.kinds, category, total.size, total.count, +1);
         noteListed(walk);
         DirNode& fresh = *walk.root();
-        plan_.lifts.push_back({node, fresh.size() - node->size(), fresh.fileCount() - node->fileCount()});
+        lift(node, fresh.size() - node->size(), fresh.fileCount() - node->fileCount());
         merge(*node, fresh, /*top=*/true);
     }
 
@@ -793,8 +793,8 @@ class TreeRemeasure::Planner {
             update.children.push_back(child);
             adopt(*child);
         }
-        plan_.lifts.push_back({node, fresh.size() - (node->size() - keptSize),
-                               fresh.fileCount() - (node->fileCount() - keptFiles)});
+        lift(node, fresh.size() - (node->size() - keptSize),
+             fresh.fileCount() - (node->fileCount() - keptFiles));
         plan_.updates.push_back(std::move(update));
     }
 
@@ -934,7 +934,8 @@ class TreeRemeasure::Planner {
     TreeRemeasure::Measuring& m_;
     Plan& plan_;
     ListedChange listed_;
-    std::unordered_set<std::int64_t> leftOut_;  // fresh files in a Trash, which no list shows
+    std::unordered_set<std::int64_t> leftOut_;            // fresh files in a Trash, which no list shows
+    std::unordered_map<DirNode*, std::size_t> raisedAt_;  // where each lifted folder is in `raised`
     std::optional<std::vector<std::int64_t>> oldListedIDs_;
     std::unordered_map<const Region*, NodeFinder<ScanResult>> freshFinders_;
 };
@@ -989,19 +990,15 @@ std::optional<TreeRemeasure> TreeRemeasure::measure(ScanResult& result, const To
     planner.listing();
     planner.artifacts();
     planner.unreadable();
-    planner.raise();
+    planner.resorting();
     plan.links = std::move(lists);
     return out;
 }
 
-TreeChange ScanResult::refresh(TreeRemeasure measured) {
-    TreeChange change;
-    if (!measured.plan_ || !measured.isFor(*this)) return change;
-    TreeRemeasure::Plan& plan = *measured.plan_;
-    ++changes_;
+void TreeRemeasure::reshape(Plan& plan, TreeChange& change) {
     // What the folders held before stays in the plan, which goes with the change to be freed aside.
     std::vector<const DirNode*> staying;
-    for (TreeRemeasure::Plan::Update& u : plan.updates) {
+    for (Plan::Update& u : plan.updates) {
         DirNode& node = *u.node;
         change.replaced.push_back(std::exchange(node.files_.block_, std::move(u.files)));
         node.smallFilesSize_ = u.smallFilesSize;
@@ -1030,9 +1027,9 @@ TreeChange ScanResult::refresh(TreeRemeasure measured) {
         }
         node.children_.swap(u.children);
     }
-    for (auto& folder : detach(plan.gone))
+    for (auto& folder : ScanResult::detach(plan.gone))
         change.detached.push_back(std::move(folder));
-    for (const TreeRemeasure::Plan::Lift& r : plan.raised) {
+    for (const Plan::Lift& r : plan.raised) {
         r.from->size_ = std::max<std::int64_t>(0, r.from->size_ + r.size);
         r.from->fileCount_ = std::max<std::int64_t>(0, r.from->fileCount_ + r.files);
     }
@@ -1040,6 +1037,14 @@ TreeChange ScanResult::refresh(TreeRemeasure measured) {
     for (DirNode* n : plan.resort)
         if (!std::is_sorted(n->children_.begin(), n->children_.end(), larger))
             std::stable_sort(n->children_.begin(), n->children_.end(), larger);
+}
+
+TreeChange ScanResult::refresh(TreeRemeasure measured) {
+    TreeChange change;
+    if (!measured.plan_ || !measured.isFor(*this)) return change;
+    TreeRemeasure::Plan& plan = *measured.plan_;
+    ++changes_;
+    TreeRemeasure::reshape(plan, change);
 
     for (const auto& [category, gained] : plan.kinds) {
         CategoryTotal& total = categoryTotals_[category];

@@ -81,6 +81,10 @@ class TreeRemeasure {
     struct Measuring;
     class Planner;
 
+    // Gives the folders of the tree what the plan found: their files, sub-folders and figures; what
+    // they held before goes with `change` or stays in the plan, to be freed aside.
+    static void reshape(Plan& plan, TreeChange& change);
+
     std::uint64_t serial_ = 0;  // the result's; no result's serial is 0
     std::uint64_t changes_ = 0;
     std::unordered_map<std::string, Weight> weights_;
