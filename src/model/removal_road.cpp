@@ -645,9 +645,9 @@ void RemovalRoad::measureAfterRemoval(RemovalOutcome& outcome) {
     // The paths that stayed behind are weighed: what went of them, and what is left.
     if (outcome.tree)
         outcome.measured = MeasuredTree::of(*outcome.tree, outcome.touched, recheckedPaths(outcome.result));
-    static const std::unordered_map<std::string, TreeRemeasure::Weight> none;
+    const std::unordered_map<std::string, TreeRemeasure::Weight> unweighed;
     outcome.figures =
-        removalFigures(outcome.result, outcome.measured ? outcome.measured->measured.weights() : none);
+        removalFigures(outcome.result, outcome.measured ? outcome.measured->measured.weights() : unweighed);
     outcome.removedSet.insert(outcome.figures.removed.begin(), outcome.figures.removed.end());
     // The figures hold what the completion needs of the freed map, which is let go of here rather
     // than on the main thread.
@@ -750,15 +750,13 @@ void RemovalRoad::applyRemoval(const std::unordered_set<std::string>& paths) {
                 if (f.path == path) held = {f.size, f.fileCount, true, true};
         }
     }
-    std::vector<TreeChange> changes;
-    if (tree) changes.push_back(tree->remove(outermost));
+    TreeChange change;
+    if (tree) change = tree->remove(outermost);
     state_.duplicates().remove(outermost);
     state_.cleanup().measureSample(took);
-    for (const TreeChange& change : changes)
-        emit state_.treeChanged(change);
+    if (tree) emit state_.treeChanged(change);
     state_.bumpRevision();
-    if (!changes.empty())
-        state_.utilityPool().start([changes = std::move(changes)]() mutable { changes.clear(); });
+    if (tree) state_.utilityPool().start([change = std::move(change)]() mutable { change = {}; });
     if (outermost.size() > 1024) Background::dispose(std::move(outermost));
 }
 
