@@ -154,4 +154,17 @@ class DirNode {
     std::uint64_t inode_ = 0;
 };
 
+// Calls `fn` for the folder and every folder below it, deep trees included (no recursion).
+template <typename Fn>
+void forEachFolder(const DirNode& top, Fn&& fn) {
+    std::vector<const DirNode*> pending{&top};
+    while (!pending.empty()) {
+        const DirNode* node = pending.back();
+        pending.pop_back();
+        fn(*node);
+        for (const auto& child : node->children())
+            pending.push_back(child.get());
+    }
+}
+
 }  // namespace nimbrel

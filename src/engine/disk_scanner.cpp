@@ -541,9 +541,9 @@ DiskScanner::RegionWalk DiskScanner::walkRegion(const std::string& path, const S
                                                 std::int64_t firstID, const RegionRules& rules,
                                                 const CancelToken& token) {
     const HostLayout& layout = HostLayout::current();
-    static const std::unordered_set<InodeKey> none;
+    const std::unordered_set<InodeKey> none;
     const std::unordered_set<InodeKey>& trashIDs = rules.trashIDs ? *rules.trashIDs : none;
-    static const ProgressCallback silent;  // the walk keeps a reference to it
+    const ProgressCallback silent;  // the walk keeps a reference to it
     RegionWalk walk;
     walk.inTrash = rules.inTrash ? *rules.inTrash : isInTrashOnDisk(path, layout, trashIDs);
     Scan scan(options, firstID, token, silent, trashIDs, walk.inTrash, &rules);

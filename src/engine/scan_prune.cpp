@@ -64,20 +64,17 @@ struct ScanPrune::Planning {
     // Everything inside removed folders leaves with them: their listed files, and each kind by
     // what the folders held of it below the listing threshold.
     void dropFilesInsideFolders() {
-        std::vector<const DirNode*> pending(prune.detached_.begin(), prune.detached_.end());
-        while (!pending.empty()) {
-            const DirNode* node = pending.back();
-            pending.pop_back();
-            for (const FileItem& item : node->files())
-                if (removedIDs.insert(item.id).second) charge(prune.categories_, item.category, item.size);
-            for (const SmallShares::Share& share : node->smallShares()) {
-                CategoryTotal& lost = prune.categories_[share.category];
-                lost.size += share.size;
-                lost.count += share.count;
-            }
-            for (const auto& child : node->children())
-                pending.push_back(child.get());
-        }
+        for (const DirNode* top : prune.detached_)
+            forEachFolder(*top, [&](const DirNode& node) {
+                for (const FileItem& item : node.files())
+                    if (removedIDs.insert(item.id).second)
+                        charge(prune.categories_, item.category, item.size);
+                for (const SmallShares::Share& share : node.smallShares()) {
+                    CategoryTotal& lost = prune.categories_[share.category];
+                    lost.size += share.size;
+                    lost.count += share.count;
+                }
+            });
     }
 
     // Each folder that loses files and stays gets its files as they will be, in a block of its own.

@@ -130,15 +130,10 @@ std::shared_ptr<const void> ScanResult::holdItems(std::shared_ptr<const ScanResu
         std::shared_ptr<const ScanResult> result;  // with the items its flat list keeps itself
     };
     auto held = std::make_shared<Held>();
-    std::vector<const DirNode*> pending;
-    if (result && result->root_) pending.push_back(result->root_.get());
-    while (!pending.empty()) {
-        const DirNode* node = pending.back();
-        pending.pop_back();
-        if (!node->files_.empty()) held->blocks.push_back(node->files_.share());
-        for (const auto& child : node->children_)
-            pending.push_back(child.get());
-    }
+    if (result && result->root_)
+        forEachFolder(*result->root_, [&](const DirNode& node) {
+            if (!node.files_.empty()) held->blocks.push_back(node.files_.share());
+        });
     held->result = std::move(result);
     return held;
 }

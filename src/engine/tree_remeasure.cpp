@@ -43,19 +43,6 @@ void addOwnKinds(const DirNode& folder, Kinds& kinds, int sign) {
         addKind(kinds, share.category, share.size, share.count, sign);
 }
 
-// Calls `fn` for the folder and every folder below it.
-template <typename Fn>
-void forEachFolder(const DirNode& top, Fn&& fn) {
-    std::vector<const DirNode*> pending{&top};
-    while (!pending.empty()) {
-        const DirNode* node = pending.back();
-        pending.pop_back();
-        fn(*node);
-        for (const auto& child : node->children())
-            pending.push_back(child.get());
-    }
-}
-
 std::string joined(std::string_view folder, std::string_view name) {
     std::string path(folder);
     if (path.empty() || path.back() != '/') path += '/';
