@@ -223,18 +223,18 @@ std::vector<std::string> JunkLocation::targets() const {
     std::vector<std::string> out;
     for (const std::string& folder : existingPaths()) {
         if (!contentsFolder(folder)) continue;
-        for (const std::string& name : childNames(folder)) {
-            bool keep = true;
-            if (kind == Kind::contents) {
-                for (const std::string& prefix : skipPrefixes)
-                    if (name.compare(0, prefix.size(), prefix) == 0) keep = false;
-            } else {
-                keep = extensions.count(asciiLower(pathExtension(name))) > 0;
-            }
-            if (keep) out.push_back(folder + "/" + name);
-        }
+        for (const std::string& name : childNames(folder))
+            if (takesChild(name, skipPrefixes, kind == Kind::matching ? &extensions : nullptr))
+                out.push_back(folder + "/" + name);
     }
     return out;
+}
+
+bool JunkLocation::takesChild(std::string_view name, const std::vector<std::string>& skipPrefixes,
+                              const std::unordered_set<std::string>* extensions) {
+    for (const std::string& prefix : skipPrefixes)
+        if (name.substr(0, prefix.size()) == prefix) return false;
+    return !extensions || extensions->count(asciiLower(pathExtension(name))) > 0;
 }
 
 std::vector<JunkEntry> JunkLocation::identified(const std::vector<std::string>& targets) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -58,6 +59,10 @@ struct JunkLocation {
     std::vector<std::string> existingPaths() const;
     // The concrete absolute paths to remove for this location.
     std::vector<std::string> targets() const;
+    // Whether a child called `name` of a folder whose contents are taken is taken: unless one of
+    // `skipPrefixes` starts it and, with `extensions`, only by its lower-cased extension.
+    static bool takesChild(std::string_view name, const std::vector<std::string>& skipPrefixes,
+                           const std::unordered_set<std::string>* extensions);
     // Walks the disk: call it off the main thread.
     DiskUsage measure() const;
     // `targets` as entries with what each is now (a link read as a link), unsized; a target that is

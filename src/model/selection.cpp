@@ -55,10 +55,7 @@ Reach::Area Reach::Area::inside(std::string path, std::vector<std::string> skipp
 bool Reach::Area::takes(std::string_view p) const {
     if (!insideOnly) return PathRules::isAtOrInside(p, path);
     if (!PathRules::isInside(p, path)) return false;
-    const std::string_view name = nameInside(p, path);
-    for (const std::string& prefix : skipped)
-        if (name.substr(0, prefix.size()) == prefix) return false;
-    return !matching || extensions.count(asciiLower(pathExtension(name))) > 0;
+    return JunkLocation::takesChild(nameInside(p, path), skipped, matching ? &extensions : nullptr);
 }
 
 void Reach::finish() {
