@@ -113,7 +113,7 @@ void RequestBuilder::judgeOverlaps() {
     if (!leftOut && !overlapping) return;
     std::vector<Reach> reaches;
     reaches.reserve(queue_.size());
-    static const std::vector<JunkLocation> byTargets;  // a location reaches what it listed
+    const std::vector<JunkLocation> byTargets;  // none: a location reaches what it listed
     for (size_t e = 0; e < queue_.size(); ++e) {
         const bool junk = queue_[e].kind == CleanItem::Kind::junk;
         reaches.push_back(
