@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/utf8.h"
+
 extern char** environ;
 
 namespace nimbrel {
@@ -16,37 +18,6 @@ namespace {
 
 constexpr const char* kReplacement = "\xEF\xBF\xBD";
 
-// The length of the well-formed UTF-8 sequence at `i`, or 0 when it is ill-formed; `bad` receives
-// how many bytes form the ill-formed part that one replacement character stands for.
-size_t sequenceLength(const std::string& s, size_t i, size_t& bad) {
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char b0 = byte(i);
-    bad = 1;
-    if (b0 < 0x80) return 1;
-    size_t len;
-    unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        len = 2;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        len = 3;
-        if (b0 == 0xE0) lo = 0xA0;  // no overlong forms
-        if (b0 == 0xED) hi = 0x9F;  // no surrogates
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        len = 4;
-        if (b0 == 0xF0) lo = 0x90;
-        if (b0 == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
-    } else {
-        return 0;
-    }
-    for (size_t k = 1; k < len; ++k) {
-        if (i + k >= s.size()) return 0;
-        const unsigned char b = byte(i + k);
-        if (k == 1 ? (b < lo || b > hi) : (b < 0x80 || b > 0xBF)) return 0;
-        bad = k + 1;
-    }
-    return len;
-}
-
 }  // namespace
 
 std::string repairUtf8(const std::string& bytes) {
@@ -54,13 +25,13 @@ std::string repairUtf8(const std::string& bytes) {
     out.reserve(bytes.size());
     size_t i = 0;
     while (i < bytes.size()) {
-        size_t bad = 1;
-        if (const size_t len = sequenceLength(bytes, i, bad)) {
-            out.append(bytes, i, len);
-            i += len;
+        const Utf8Sequence sequence = utf8At(bytes, i);
+        if (sequence.length) {
+            out.append(bytes, i, sequence.length);
+            i += sequence.length;
         } else {
             out += kReplacement;
-            i += bad;
+            i += sequence.bad;
         }
     }
     return out;

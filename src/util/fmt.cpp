@@ -6,9 +6,9 @@
 #include <QCoreApplication>
 #include <cmath>
 #include <string_view>
-#include <utility>
 
 #include "engine/path_rules.h"
+#include "engine/utf8.h"
 
 namespace nimbrel {
 
@@ -42,33 +42,6 @@ QString decimalText(const QLocale& loc, int64_t scaled, int decimals) {
 
 QString number(const QLocale& loc, int64_t n) {
     return loc.toString(static_cast<qlonglong>(n));
-}
-
-// The code point of the well-formed UTF-8 sequence at `at` and its length in bytes; length 0 when
-// the byte there starts none (a stray continuation, an overlong form, a surrogate, a cut end).
-std::pair<char32_t, size_t> utf8At(std::string_view s, size_t at) {
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char lead = byte(at);
-    if (lead < 0x80) return {lead, 1};
-    size_t length = 0;
-    char32_t least = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, least = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, least = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, least = 0x10000;
-    } else {
-        return {0, 0};
-    }
-    if (s.size() - at < length) return {0, 0};
-    char32_t code = lead & (0x7F >> length);
-    for (size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80) return {0, 0};
-        code = (code << 6) | (byte(at + i) & 0x3F);
-    }
-    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return {0, 0};
-    return {code, length};
 }
 
 // A character that the text layout would not draw as a mark of its own: it would break the line,
@@ -163,13 +136,14 @@ QString Fmt::pathText(std::string_view bytes) {
         out += prefix + QString::number(uint(value), 16).toUpper().rightJustified(digits, QLatin1Char('0'));
     };
     for (size_t at = 0; at < bytes.size();) {
-        const auto [c, length] = utf8At(bytes, at);
-        if (length == 0) {
+        const Utf8Sequence sequence = utf8At(bytes, at);
+        if (sequence.length == 0) {
             code(QLatin1String("\\x"), static_cast<unsigned char>(bytes[at]), 2);
             ++at;
             continue;
         }
-        at += length;
+        at += sequence.length;
+        const char32_t c = sequence.code;
         if (c == '\t') {
             out += QLatin1String("\\t");
         } else if (c == '\n') {
