@@ -156,14 +156,18 @@ void RequestBuilder::take(std::string path, std::optional<int64_t> size, bool cl
         if (holdsStaying(path)) {
             // A file holds nothing: what was reviewed as one is not opened.
             if (reviewedAsFile || (identity && identity->type != EntryIdentity::Type::folder)) return;
-            // Nor is a folder the guard keeps: it goes to the removal whole, which refuses it and
-            // says why, as it would have without the entry left out.
-            if (!guard_) guard_ = DiskGuard::current();
-            if (!guard_->isProtected(path)) {
-                opened_ = true;
-                giveWay(path, clearInside, identity);
+            // Nor is a folder the guard keeps: it is refused, as it would have been without the entry
+            // left out, and stays whole.
+            if (!guard_) guard_ = sources_.guard ? sources_.guard() : DiskGuard::current();
+            if (guard_->isProtected(path)) {
+                if (seen_.insert(path).second)
+                    removal_.refused.push_back(
+                        {path, DeletionFailure::Reason::safetyGuard, guard_->reason(path)});
                 return;
             }
+            opened_ = true;
+            giveWay(path, clearInside, identity);
+            return;
         }
     }
     if (!asEntry) expanded_.push_back(path);
@@ -239,7 +243,7 @@ std::optional<ReviewedRemoval> RequestBuilder::build() {
         }
         removal_.clearedIDs.insert(entry.id);
     }
-    if (request.items.empty()) return std::nullopt;
+    if (request.items.empty() && removal_.refused.empty()) return std::nullopt;
     if (!extras.empty()) proveExtras(request.items, extras);
     for (std::string& path : expanded_) {
         if (request.queueIDs.count(path) && !removal_.clearedIDs.count(path))

@@ -3,6 +3,7 @@
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -11,6 +12,7 @@
 #include "engine/deletion.h"
 #include "engine/junk_location.h"
 #include "engine/removal_worker.h"
+#include "engine/safety_guard.h"
 #include "engine/scan_result.h"
 #include "engine/tree_remeasure.h"
 #include "model/clean_item.h"
@@ -33,6 +35,9 @@ struct ReviewedRemoval {
     // Entries that leave the selection whatever happens to their paths: junk locations,
     // contents-only folders, and folders opened to leave out what the review left out.
     std::unordered_set<std::string> clearedIDs;
+    // Folders the guard keeps that hold what the review left out: refused here and never handed to
+    // the removal whole, where a guard judging again could let them go with what they hold.
+    std::vector<DeletionFailure> refused;
 };
 
 // Where the request's paths come from, beyond the entries themselves.
@@ -48,6 +53,8 @@ struct RemovalSources {
     // behind a link (~/.cache on another disk), and is removed through it only while it still leads
     // where it did at the review. Unset: nothing is pinned.
     std::function<std::optional<PinnedFolder>(const std::string& folder)> pin;
+    // The guard the removal judges with, made afresh. Unset: the one the window judges with.
+    std::function<std::shared_ptr<const DiskGuard>()> guard;
 };
 
 // The symbol of the toasts that tell what went.

@@ -130,13 +130,19 @@ struct GuardedItems {
     std::unordered_set<std::string> vanishing;
 };
 
+// The guard a removal judges with. It judges where each path really leads too: a scan through a
+// linked folder or a bind mount names guarded folders by other paths. It reads the protected
+// folders' identities now, so a folder made or mounted a moment ago is known by every name (and one
+// gone a moment ago lends its identity to no other).
+std::shared_ptr<const DiskGuard> removalGuard(const std::optional<std::vector<std::string>>& mountTops) {
+    return mountTops ? std::make_shared<const DiskGuard>(HostLayout::current(), *mountTops)
+                     : std::make_shared<const DiskGuard>(HostLayout::current());
+}
+
 GuardedItems sortByGuard(const std::vector<DeletionItem>& items, RemovalOutcome& outcome,
                          const std::optional<std::vector<std::string>>& mountTops) {
-    // The guard judges where each path really leads too: a scan through a linked folder or a bind
-    // mount names guarded folders by other paths. It reads the protected folders' identities now,
-    // so a folder made or mounted a moment ago is known by every name.
-    const DiskGuard guard =
-        mountTops ? DiskGuard(HostLayout::current(), *mountTops) : DiskGuard(HostLayout::current());
+    const std::shared_ptr<const DiskGuard> judging = removalGuard(mountTops);
+    const DiskGuard& guard = *judging;
     GuardedItems guarded;
     for (const DeletionItem& item : items) {
         if (guard.isProtected(item.path)) {
@@ -218,6 +224,7 @@ RemovalSources RemovalRoad::diskSources() const {
         return lister->ops->list(folder);
     };
     sources.normalize = &DiskScanner::normalize;
+    sources.guard = [mountTops = state_.services_.mountTops] { return removalGuard(mountTops); };
     // A location ticked before the review opened goes through its folders only while they still
     // lead where they did then.
     sources.pin = [pins = reviewPins_](const std::string& folder) {
@@ -407,10 +414,11 @@ void RemovalRoad::startReviewedRemoval(std::optional<ReviewedRemoval> removal, b
                     std::make_shared<const std::unordered_set<std::string>>(removed.begin(), removed.end()),
                     std::move(leaving));
         };
-    performDeletion(std::move(removal->request), permanently);
+    performDeletion(std::move(removal->request), permanently, std::move(removal->refused));
 }
 
-void RemovalRoad::performDeletion(DeletionRequest request, bool permanently) {
+void RemovalRoad::performDeletion(DeletionRequest request, bool permanently,
+                                  std::vector<DeletionFailure> refused) {
     // One removal at a time: its worker reads the tree without the readers' lock (see ScanResult).
     // Every road here refuses a second one first; this is the last stop.
     Q_ASSERT(!state_.isDeleting());
@@ -440,6 +448,7 @@ void RemovalRoad::performDeletion(DeletionRequest request, bool permanently) {
     outcome.tree = state_.result_;
     outcome.files = state_.files().startPruning();
     outcome.twins = state_.duplicates().startPruning();
+    outcome.guardFailures = std::move(refused);
     Background::run(
         state_.userPool(), this,
         [context = QPointer<QObject>(this), self = this, makeOps = std::move(makeOps),

@@ -106,7 +106,9 @@ class RemovalRoad : public QObject {
     // Runs `fn` once no worker reads the result: at once, or a little later on the main thread.
     void whenResultUnread(std::function<void()> fn);
     void startReviewedRemoval(std::optional<ReviewedRemoval> removal, bool permanently);
-    void performDeletion(DeletionRequest request, bool permanently);
+    // `refused`: what the review's guard kept, reported with what the removal's guard keeps.
+    void performDeletion(DeletionRequest request, bool permanently,
+                         std::vector<DeletionFailure> refused = {});
     void completeRemoval(RemovalOutcome outcome);
     // The removal's toast, failures and completion, a turn after the tree was pruned.
     void reportRemoval(RemovalOutcome& outcome,

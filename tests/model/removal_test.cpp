@@ -157,8 +157,7 @@ TEST(ReviewedRemovalTest, GuardRefusedEntriesExcludeJunkAndContentsOnlyFolders) 
 
 // What the review left out never reaches the request: a listed target or a ticked folder that holds
 // it is opened instead, down to it, and only while it is still the folder that was reviewed; what
-// was left out comes off the estimate. A folder the guard keeps is never opened: the removal refuses
-// it whole.
+// was left out comes off the estimate. A folder the guard keeps is never opened, and refused whole.
 TEST(ReviewedRemovalTest, WhatIsLeftOutStaysAndItsHolderGivesWay) {
     Fixture f;
     f.folders["/home/u/.cache/app"] = {"keep", "drop"};
@@ -194,9 +193,14 @@ TEST(ReviewedRemovalTest, WhatIsLeftOutStaysAndItsHolderGivesWay) {
     sources.junkTargets = [home](const std::string&) {
         return std::optional<std::vector<JunkEntry>>({{home + "/x"}});
     };
+    // A folder the guard keeps is refused here, never handed to the removal whole: a guard judging
+    // it again there must not be able to let it go with what it holds.
     removal = buildReviewedRemoval({entry(home, 100), entry("junk:x", 1, Kind::junk)}, {home}, sources);
     ASSERT_TRUE(removal);
-    EXPECT_EQ(removal->request.items, (std::vector<DeletionItem>{{home, 100, false}}));
+    EXPECT_TRUE(removal->request.items.empty());
+    ASSERT_EQ(removal->refused.size(), 1u);
+    EXPECT_EQ(removal->refused[0].path, home);
+    EXPECT_EQ(removal->refused[0].reason, DeletionFailure::Reason::safetyGuard);
 }
 
 TEST(RemovalTextTest, HoldGrowsWithEntriesWithinOneToEightSeconds) {
