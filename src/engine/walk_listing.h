@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
@@ -92,8 +93,15 @@ inline bool isListed(int fd, std::uint64_t device, std::uint64_t inode) {
            static_cast<std::uint64_t>(st.st_ino) == inode;
 }
 
+// Called between a folder's listing and each entry's status read, on the thread that reads it.
+// Only tests set it, to take an entry away there as a change on disk may; otherwise it costs the
+// walk one load per entry.
+using BeforeStatus = void (*)(int folder, const char* name);
+inline std::atomic<BeforeStatus> beforeStatus{nullptr};
+
 // The status of `name` in the open folder `fd`, never following a link.
 inline void statAt(int fd, const char* name, Status& status) {
+    if (const BeforeStatus hook = beforeStatus.load(std::memory_order_relaxed)) hook(fd, name);
     struct stat st;
     if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0)
         fill(st, status);
