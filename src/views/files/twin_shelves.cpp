@@ -24,6 +24,7 @@
 #include "views/kit/gap_close.h"
 #include "views/kit/item_row.h"
 #include "views/kit/lazy_rows.h"
+#include "views/kit/list_keys.h"
 #include "views/kit/shelf.h"
 #include "views/kit/text_widgets.h"
 #include "views/kit/turn_budget.h"
@@ -390,6 +391,8 @@ void TwinShelves::ensureSetsContent() {
     // The gap below each card is its own margin, so a card that folds away takes its gap along.
     list->setSpacing(0);
     list->setAlignment(Qt::AlignTop);
+    // Every set's card with its rows is one list of the keyboard's, as one long list is.
+    ListKeys::mark(content);
     setsContent_ = content;
     listScroll_->setContent(content);
 }
