@@ -78,7 +78,8 @@ struct PackageAccumulator {
     std::chrono::system_clock::time_point modified;
     std::chrono::system_clock::time_point accessed;
     FileCategory category = FileCategory::other;
-    std::uint64_t inode = 0;  // of the package folder: a removal judges it as a folder
+    std::uint64_t device = 0;  // of the package folder: a removal judges it as a folder
+    std::uint64_t inode = 0;
     std::int64_t size = 0;
     std::int64_t logicalSize = 0;
     std::int64_t count = 0;
@@ -308,8 +309,8 @@ class Scan {
                     report();
                 }
                 package_ = PackageAccumulator{
-                    std::string(e.path),     std::string(e.name),         e.level, toTimePoint(e.modified),
-                    toTimePoint(e.accessed), FileCategory::classify(ext), e.inode};
+                    std::string(e.path),     std::string(e.name),         e.level,  toTimePoint(e.modified),
+                    toTimePoint(e.accessed), FileCategory::classify(ext), e.device, e.inode};
                 return true;
             }
         }
@@ -374,7 +375,7 @@ class Scan {
         }
         FileItem item = makeItem(p.path, p.size, p.logicalSize, p.modified, p.accessed, p.category, true,
                                  parent, p.inode, 0);
-        item.deviceNumber = deviceNumber(parent->device());
+        item.deviceNumber = deviceNumber(p.device);
         item.fileCount = static_cast<std::int32_t>(
             std::min<std::int64_t>(p.count, std::numeric_limits<std::int32_t>::max()));
         TreeBuild::addFile(*parent, std::move(item));

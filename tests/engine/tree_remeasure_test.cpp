@@ -7,6 +7,7 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string_view>
 
@@ -230,6 +231,74 @@ TEST(TreeRemeasure, WeightsIdsAndFoldersFoundAgain) {
     EXPECT_TRUE(std::any_of(result->files().begin(), result->files().end(),
                             [&](const FileItem& f) { return f.id == yID && f.name == "y.jpg"; }));
     EXPECT_EQ(test::freshScanDifference(*result), "");
+}
+
+// A folder renamed away outside Nimbrel and another made under its name, beside a removal in the
+// folder that holds it: the measure takes the new folder for what it is, whether it differs from
+// the old one by its inode (on the same device) or by its device alone (the roots of two memory
+// file systems have one inode number). The tree then equals a fresh scan, and the old folder has
+// left it, so a view that shows it lets it go.
+TEST(TreeRemeasure, AFolderReplacedUnderItsNameIsMeasuredAsTheNewOne) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a memory file system needs root";
+    struct Case {
+        const char* name;
+        bool otherDevice;
+        bool whole;  // its folder walked whole, else read for its own entries
+        bool package;
+    };
+    const Case cases[] = {
+        {"another inode, its folder read for its own entries", false, false, false},
+        {"another inode, its folder walked whole", false, true, false},
+        {"another device, its folder read for its own entries", true, false, false},
+        {"another device, its folder walked whole", true, true, false},
+        {"a package on another device, its folder read for its own entries", true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScanTree tree;
+        const std::string folder = std::string("R/D/") + (c.package ? "S.app" : "S");
+        tree.file("R/D/gone.txt", 5000);
+        tree.file("R/D/stays.txt", 5000);
+        tree.folder(folder);
+        tree.folder("away");
+        std::optional<test::ScopedMount> old, replacement;
+        if (c.otherDevice) {
+            old.emplace(test::ScopedMount::tmpfs(tree.path(folder)));
+            if (!old->ok()) GTEST_SKIP() << "no memory file system here: " << old->error();
+        }
+        tree.file(folder + "/old.txt", 30'000);  // a listed package
+        struct stat before {};
+        ::lstat(tree.path(folder).c_str(), &before);
+        ScanOptions options = listingFrom(16'384);
+        options.treatPackagesAsFiles = c.package;
+        auto result = scan(tree.path("R"), options);
+        ASSERT_TRUE(result);
+        const std::shared_ptr<DirNode> was = result->node(tree.path(folder));
+
+        if (c.otherDevice) {
+            ASSERT_TRUE(old->moveTo(tree.path("away")));
+            replacement.emplace(test::ScopedMount::tmpfs(tree.path(folder)));
+            ASSERT_TRUE(replacement->ok());
+        } else {
+            fs::rename(tree.path(folder), tree.path("away/S"));
+            fs::create_directory(tree.path(folder));
+        }
+        tree.file(folder + "/new.txt", 20'000);
+        tree.file(folder + "/more/x", 3000);
+        struct stat after {};
+        ::lstat(tree.path(folder).c_str(), &after);
+        ASSERT_NE(std::pair(before.st_dev, before.st_ino), std::pair(after.st_dev, after.st_ino));
+        if (c.otherDevice && after.st_ino != before.st_ino)
+            GTEST_SKIP() << "this system numbers a memory file system's folders across mounts";
+        fs::remove(tree.path("R/D/gone.txt"));
+        remeasure(*result, paths({tree.path(c.whole ? "R/D" : "R/D/gone.txt")}));
+
+        EXPECT_EQ(test::freshScanDifference(*result), "");
+        if (!c.package) {
+            EXPECT_EQ(was->parent(), nullptr);
+            EXPECT_NE(result->node(tree.path(folder)), was);
+        }
+    }
 }
 
 // A measure made for a result that changed since (or for another one) changes nothing.
