@@ -25,6 +25,12 @@ constexpr int kHeldFolders = 16;
 // mount appeared on it, between the listing and the opening. It is not read as the listed one.
 constexpr int kChanged = ESTALE;
 
+// An entry that went between being listed and being read is gone, not unreadable; a folder
+// replaced meanwhile by another is not read either.
+inline bool vanished(int error) {
+    return error == ENOENT || error == ENOTDIR || error == kChanged;
+}
+
 constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY;
 
 // Opens the folder `relative` below the open folder `base` ("a/b/c"; empty names are skipped),

@@ -372,28 +372,79 @@ TEST(DiskScanner, WhatVanishesDuringTheWalkIsGoneNotUnreadable) {
     }
 }
 
-// A folder that cannot be read counts until a change takes it; the unprivileged run reads what a
-// user reads.
-TEST(TreeRemeasure, UnreadableEntriesFollowTheDisk) {
-    test::ScanTree tree;
-    everyday(tree);
-    tree.folder("docs/locked");
-    tree.file("docs/locked-too/x", 10);
-    for (const auto& entry : fs::recursive_directory_iterator(tree.root()))
-        if (entry.is_directory() && !entry.is_symlink()) chmod(entry.path().c_str(), 0777);
-    chmod(tree.path("docs/locked").c_str(), 0);
-    chmod(tree.path("docs/locked-too").c_str(), 0);
-    const int code = test::runUnprivileged([&] {
-        auto result = scan(tree.root(), listingFrom(16'384));
-        if (!result || result->unreadableCount() != 2) return 1;
-        if (::rmdir(tree.path("docs/locked").c_str()) != 0) return 2;
-        auto measured = TreeRemeasure::measure(*result, paths({tree.path("docs/locked")}));
-        if (!measured) return 3;
-        result->refresh(std::move(*measured));
-        if (result->unreadableCount() != 1) return 4;
-        return test::freshScanDifference(*result).empty() ? 0 : 5;
-    });
-    EXPECT_EQ(code, 0);
+// What cannot be read counts in every folder above it, before and after a change, as in a fresh
+// scan, and the measure tells whether it read each weighed place whole after the change. Run as an
+// unprivileged user who owns the tree and locks folders of it after the scan.
+TEST(TreeRemeasure, UnreadablePlacesFollowTheDisk) {
+    struct Case {
+        const char* name;
+        // After the scan, as the user: what changes on disk, and what the change touched.
+        std::function<Touched(const test::ScanTree&)> change;
+        const char* weighed;
+        bool readAfter;
+    };
+    const auto lock = [](const test::ScanTree& t, const char* folder) { chmod(t.path(folder).c_str(), 0); };
+    const Case cases[] = {
+        {"a locked folder goes",
+         [](const test::ScanTree& t) {
+             ::rmdir(t.path("docs/locked").c_str());
+             return paths({t.path("docs/locked")});
+         },
+         "docs/locked", true},
+        {"a folder locked after the scan stays",
+         [&](const test::ScanTree& t) {
+             lock(t, "docs/sub");
+             return paths({t.path("docs/sub")});
+         },
+         "docs/sub", false},
+        {"a build product goes but for a folder locked inside it",
+         [&](const test::ScanTree& t) {
+             lock(t, "project/target/node_modules");
+             fs::remove_all(t.path("project/target/debug"));
+             return paths({t.path("project/target")});
+         },
+         "project/target", false},
+        {"a file stays in a folder locked after the scan",
+         [&](const test::ScanTree& t) {
+             lock(t, "other");
+             return paths({t.path("other/y.jpg")});
+         },
+         "other/y.jpg", false},
+        {"a file goes beside a locked folder",
+         [](const test::ScanTree& t) {
+             fs::remove(t.path("docs/clip.mov"));
+             return paths({t.path("docs/clip.mov")});
+         },
+         "docs/clip.mov", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScanTree tree;
+        everyday(tree);
+        tree.file("docs/clip.mov", 50'000);
+        tree.folder("docs/locked");
+        tree.file("docs/locked-too/x", 10);
+        if (geteuid() == 0)
+            for (const auto& entry : fs::recursive_directory_iterator(tree.root()))
+                ::lchown(entry.path().c_str(), 65534, 65534);
+        ::chown(tree.root().c_str(), 65534, 65534);
+        lock(tree, "docs/locked");
+        lock(tree, "docs/locked-too");
+        const int code = test::runUnprivileged([&] {
+            auto result = scan(tree.root(), listingFrom(16'384));
+            if (!result || result->root()->unreadable() != 2 ||
+                result->node(tree.path("docs"))->unreadable() != 2)
+                return 1;
+            auto measured = TreeRemeasure::measure(*result, c.change(tree), {tree.path(c.weighed)});
+            if (!measured) return 2;
+            const auto weight = measured->weights().find(tree.path(c.weighed));
+            if (weight == measured->weights().end() || weight->second.readAfter != c.readAfter) return 3;
+            result->refresh(std::move(*measured));
+            return test::freshScanDifference(*result).empty() ? 0 : 4;
+        });
+        ASSERT_NE(code, 120) << "cannot switch to an unprivileged user";
+        EXPECT_EQ(code, 0);
+    }
 }
 
 // A generated tree changed at random, step after step: removals whole and in part, moves into a
