@@ -326,15 +326,19 @@ TEST(DeepCleanModelTest, ProductRows) {
     in.home = kHome;
     in.artifacts = std::vector<DevArtifact>{
         DevArtifact{std::string(kHome) + "/Code/shop/node_modules", "Node.js dependencies", 4'000'000, 48213},
-        DevArtifact{"/srv/build/target", "Rust build output", 1'000'000, 7}};
+        DevArtifact{"/srv/build/target", "Rust build output", 1'000'000, 7},
+        // Part of it could not be read: its count is no count of what is inside.
+        DevArtifact{"/srv/old/target", "Rust build output", 2'000'000, 3, 0, 0, 1}};
     DeepCleanModel model;
     const auto rows = DeepCleanModel::productRows(in, model.derive(in));
-    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].subtitle,
               QStringLiteral("Node.js dependencies \u00B7 48,213 files \u00B7 ~/Code/shop"));
-    EXPECT_EQ(rows[1].subtitle, QStringLiteral("Rust build output \u00B7 7 files \u00B7 /srv/build"));
+    EXPECT_EQ(rows[1].subtitle,
+              QStringLiteral("Rust build output \u00B7 part could not be read \u00B7 /srv/old"));
+    EXPECT_EQ(rows[2].subtitle, QStringLiteral("Rust build output \u00B7 7 files \u00B7 /srv/build"));
     EXPECT_DOUBLE_EQ(rows[0].weight, 1.0);
-    EXPECT_DOUBLE_EQ(rows[1].weight, 0.25);
+    EXPECT_DOUBLE_EQ(rows[2].weight, 0.25);
     EXPECT_EQ(rows[0].item, CleanItem::artifact(in.artifacts->front()));
     QLocale::setDefault(QLocale::c());
 }

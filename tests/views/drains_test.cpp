@@ -41,6 +41,16 @@ TEST(DrainsTest, TrashFigureButtonAndMessage) {
          true,
          "Everything in the Trash, 327.6 MB (15 MB of it on “Holiday Stick”), is deleted for good, including "
          "everything you've nimbrelised. This can't be undone."},
+        // Part of it could not be read: no size is promised for it.
+        {TrashUsage{{4096, 1, true, true, false, true}},
+         QStringLiteral("4 KB readable · part could not be read"), true,
+         "Everything in the Trash is deleted for good, including everything you've nimbrelised. Part of it "
+         "could not be read, so it may hold more than the 4 KB measured. This can't be undone."},
+        {TrashUsage{{0, 0, true, true, false, true}, 0, {"/media/u/STICK"}},
+         QStringLiteral("Zero KB readable · part could not be read"), true,
+         "Everything in the Trash, part of it on “Holiday Stick”, is deleted for good, including everything "
+         "you've nimbrelised. Part of it could not be read, so how much it holds is not known. This can't be "
+         "undone."},
         {TrashUsage{{327'600'000, 9, true, true}, 15'000'000, {"/media/u/STICK", "/mnt/backup", "/"}},
          QStringLiteral("327.6 MB"), true,
          "Everything in the Trash, 327.6 MB (15 MB of it on “Holiday Stick”, “backup”, and “Computer”), is "

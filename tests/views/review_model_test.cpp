@@ -263,16 +263,20 @@ TEST(ReviewModelTest, RowDetails) {
     gone.id = "gone";
     gone.paths = {d + "/a", d + "/b"};
     const ReviewModel model({}, {}, {caches, gone});
-    const auto noCount = [](const std::string&) -> std::optional<int64_t> { return std::nullopt; };
-    const auto count = [](const std::string&) -> std::optional<int64_t> { return 12345; };
+    using Count = std::optional<ReviewModel::FolderCount>;
+    const auto noCount = [](const std::string&) -> Count { return std::nullopt; };
+    const auto count = [](const std::string&) -> Count { return ReviewModel::FolderCount{12345}; };
+    // Part of the folder could not be read: the count says nothing of what is inside.
+    const auto unread = [](const std::string&) -> Count { return ReviewModel::FolderCount{0, true}; };
     struct Case {
         CleanItem item;
-        std::function<std::optional<int64_t>(const std::string&)> files;
+        ReviewModel::FileCount files;
         QString detail;
     };
     const Case cases[] = {
         {file(home() + "/Movies/a.mov", 1), noCount, QStringLiteral("~/Movies")},
         {folder(home() + "/Projects/app", 1), count, QStringLiteral("~/Projects · 12,345 files inside")},
+        {folder(home() + "/Projects/app", 1), unread, QStringLiteral("~/Projects · part could not be read")},
         {folder(home() + "/Projects/app", 1), noCount, QStringLiteral("~/Projects")},
         {junk("caches", 1.0), noCount, QString::fromStdString(d + "/npm, " + d + "/cargo")},
         {junk("gone", 1.0), noCount, QString::fromStdString(d + "/a, " + d + "/b")},
@@ -298,7 +302,9 @@ TEST(ReviewModelTest, OverlapsCountOnceAndWhatIsLeftOutComesOffItsHolder) {
     location.id = "caches";
     location.paths = {cache};
     location.skipPrefixes = {"com.apple."};
-    const auto noCount = [](const std::string&) -> std::optional<int64_t> { return std::nullopt; };
+    const auto noCount = [](const std::string&) -> std::optional<ReviewModel::FolderCount> {
+        return std::nullopt;
+    };
     for (const bool byTargets : {true, false})
         for (const auto& queue : {std::vector{cacheA, caches}, std::vector{caches, cacheA}}) {
             SCOPED_TRACE(queue.front().id + (byTargets ? " first, listed" : " first, by its folder"));

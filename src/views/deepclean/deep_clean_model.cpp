@@ -8,6 +8,7 @@
 #include "engine/path_rules.h"
 #include "model/app_state.h"
 #include "model/cleanup_model.h"
+#include "model/place_figure.h"
 #include "util/fmt.h"
 #include "util/name_order.h"
 #include "util/plural.h"
@@ -230,14 +231,21 @@ QString DeepCleanModel::locationSubtitle(const MeasuredLocation& measured, const
     const QString place = location.paths.size() == 1
                               ? Fmt::pathText(PathRules::tildeForm(location.paths.front(), home))
                               : Plural::choose(folders, tr("%1 folder"), tr("%1 folders")).arg(folders);
-    return fromUtf8(location.blurb()) + QStringLiteral(" \u00B7 ") + place;
+    const QString line = fromUtf8(location.blurb()) + QStringLiteral(" \u00B7 ") + place;
+    return PlaceFigure::of(measured.usage).partlyUnread
+               ? line + QStringLiteral(" \u00B7 ") + PlaceFigure::unreadNote()
+               : line;
 }
 
 QString DeepCleanModel::productSubtitle(const DevArtifact& product, const std::string& home) {
+    const QString place = Fmt::pathText(PathRules::tildeForm(PathRules::parent(product.path), home));
+    // A count that leaves out what could not be read is no count of what is inside.
+    if (PlaceFigure::of(product).partlyUnread)
+        return QStringLiteral("%1 \u00B7 %2 \u00B7 %3")
+            .arg(fromUtf8(product.kind), PlaceFigure::unreadNote(), place);
     return Plural::choose(product.fileCount, tr("%1 \u00B7 %2 file \u00B7 %3"),
                           tr("%1 \u00B7 %2 files \u00B7 %3"))
-        .arg(fromUtf8(product.kind), Fmt::count(product.fileCount),
-             Fmt::pathText(PathRules::tildeForm(PathRules::parent(product.path), home)));
+        .arg(fromUtf8(product.kind), Fmt::count(product.fileCount), place);
 }
 
 std::vector<LocationRow> DeepCleanModel::locationRows(const Inputs& inputs, const Lists& lists) const {

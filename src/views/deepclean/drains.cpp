@@ -7,6 +7,7 @@
 
 #include "model/app_state.h"
 #include "model/cleanup_model.h"
+#include "model/place_figure.h"
 #include "theme/fixed_digits.h"
 #include "theme/fonts.h"
 #include "theme/nimbrel_button.h"
@@ -40,12 +41,13 @@ QFont valueFont() {
 std::optional<QString> Drains::trashValue(const std::optional<TrashUsage>& trash) {
     if (!trash) return std::nullopt;
     if (!trash->usage.readable) return QStringLiteral("needs access");
-    return Fmt::bytes(trash->usage.size);
+    return PlaceFigure::of(trash->usage).sizeLine();
 }
 
 bool Drains::canEmpty(const std::optional<TrashUsage>& trash) {
     // A Trash that holds files of no size still holds something; one that can't be read may too.
-    return !trash || !trash->usage.readable || trash->usage.size > 0 || trash->usage.items > 0;
+    return !trash || !trash->usage.readable || trash->usage.partlyUnreadable || trash->usage.size > 0 ||
+           trash->usage.items > 0;
 }
 
 QString Drains::emptyTrashMessage(const std::optional<TrashUsage>& trash,
@@ -55,11 +57,6 @@ QString Drains::emptyTrashMessage(const std::optional<TrashUsage>& trash,
             "Everything in the Trash is deleted for good, including everything you've nimbrelised. "
             "This can't be undone.");
     const QString size = Fmt::bytes(trash->usage.size);
-    if (trash->volumes.empty())
-        return tr("Everything in the Trash, %1, is deleted for good, including everything you've "
-                  "nimbrelised. "
-                  "This can't be undone.")
-            .arg(size);
     QStringList names;
     for (const std::string& mountPoint : trash->volumes) {
         const auto listed = std::find_if(volumes.begin(), volumes.end(),
@@ -68,9 +65,29 @@ QString Drains::emptyTrashMessage(const std::optional<TrashUsage>& trash,
                                                                               : Fmt::displayName(mountPoint);
         names << tr("“%1”").arg(name);
     }
+    const QString places = Fmt::locale().createSeparatedList(names);
+    // What could not be read may hold more than was measured: no size is promised for it.
+    if (PlaceFigure::of(trash->usage).partlyUnread) {
+        const QString opening =
+            names.isEmpty()
+                ? tr("Everything in the Trash is deleted for good, including everything you've nimbrelised.")
+                : tr("Everything in the Trash, part of it on %1, is deleted for good, including everything "
+                     "you've nimbrelised.")
+                      .arg(places);
+        const QString unread =
+            trash->usage.size > 0
+                ? tr("Part of it could not be read, so it may hold more than the %1 measured.").arg(size)
+                : tr("Part of it could not be read, so how much it holds is not known.");
+        return opening + QLatin1Char(' ') + unread + QLatin1Char(' ') + tr("This can't be undone.");
+    }
+    if (names.isEmpty())
+        return tr("Everything in the Trash, %1, is deleted for good, including everything you've "
+                  "nimbrelised. "
+                  "This can't be undone.")
+            .arg(size);
     return tr("Everything in the Trash, %1 (%2 of it on %3), is deleted for good, including everything "
               "you've nimbrelised. This can't be undone.")
-        .arg(size, Fmt::bytes(trash->onVolumes), Fmt::locale().createSeparatedList(names));
+        .arg(size, Fmt::bytes(trash->onVolumes), places);
 }
 
 ConfirmRequest Drains::emptyTrashRequest(AppState& state) {

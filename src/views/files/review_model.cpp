@@ -10,6 +10,7 @@
 #include "engine/disk_scanner.h"
 #include "engine/path_rules.h"
 #include "engine/safety_guard.h"
+#include "model/place_figure.h"
 #include "util/fmt.h"
 #include "util/plural.h"
 #include "views/kit/files_text.h"
@@ -729,9 +730,13 @@ QString ReviewModel::detail(const CleanItem& item, bool kept, bool locked, const
         const QString parent = tildePath(PathRules::parent(item.id));
         if (item.kind == CleanItem::Kind::folder || item.kind == CleanItem::Kind::artifact) {
             if (folderFileCount) {
-                if (const auto count = folderFileCount(item.id))
-                    return Plural::choose(*count, tr("%1 · %2 file inside"), tr("%1 · %2 files inside"))
-                        .arg(parent, Fmt::count(*count));
+                if (const auto count = folderFileCount(item.id)) {
+                    // A count that leaves out what could not be read is no count of what is inside.
+                    if (count->partlyUnread)
+                        return QStringLiteral("%1 · %2").arg(parent, PlaceFigure::unreadNote());
+                    return Plural::choose(count->files, tr("%1 · %2 file inside"), tr("%1 · %2 files inside"))
+                        .arg(parent, Fmt::count(count->files));
+                }
             }
         }
         return parent;

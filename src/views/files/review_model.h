@@ -221,7 +221,12 @@ class ReviewModel {
     enum class RowBadge { none, kept, contentsOnly, risk };
     RowBadge rowBadge(Entry e) const;
     RowBadge rowBadge(const CleanItem& item) const;
-    using FileCount = std::function<std::optional<int64_t>(const std::string&)>;
+    // What the tree counts in a folder now: its files, and whether part of it could not be read.
+    struct FolderCount {
+        int64_t files = 0;
+        bool partlyUnread = false;
+    };
+    using FileCount = std::function<std::optional<FolderCount>(const std::string&)>;
     QString rowDetail(Entry e, const FileCount& folderFileCount) const;
     QString rowDetail(const CleanItem& item, const FileCount& folderFileCount) const;
 

@@ -5,13 +5,17 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 #include "model/app_state.h"
 #include "model/clean_queue.h"
+#include "model/place_figure.h"
 #include "platform/file_manager.h"
 #include "theme/badge.h"
 #include "theme/chip.h"
 #include "theme/file_icon_view.h"
+#include "theme/fixed_digits.h"
 #include "theme/nimbrel_button.h"
 #include "theme/palette.h"
 #include "util/fmt.h"
@@ -22,6 +26,12 @@
 #include "views/kit/symbol_glyph.h"
 
 namespace nimbrel {
+
+namespace {
+
+constexpr int kSizeWidth = 72;
+
+}  // namespace
 
 ReviewRow::ReviewRow(AppState& state, ReviewSheet& sheet, ReviewModel::Entry entry, QWidget* parent)
     : QWidget(parent), state_(state), sheet_(sheet), entry_(entry), item_(sheet.model().item(entry)) {
@@ -97,7 +107,7 @@ QWidget* ReviewRow::buildSize() {
     size_->setColor(shownColor(Palette::ink()));
     size_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     size_->setFixedDigits(true);
-    size_->setFixedWidth(72);
+    size_->setFixedWidth(kSizeWidth);
     return size_;
 }
 
@@ -116,7 +126,10 @@ void ReviewRow::refresh() {
     QFont sizeFont = Fonts::font(12.5, FontWeight::semibold, FontDesign::rounded);
     sizeFont.setStrikeOut(model.isKept(entry_));
     if (size_->font() != sizeFont) size_->setFont(sizeFont);
-    size_->setText(Fmt::bytes(item_.size));
+    const QString figure = PlaceFigure::of(state_, item_).size();
+    size_->setText(figure);
+    // A figure that says part could not be read takes the room it needs from the detail line.
+    size_->setFixedWidth(std::max(kSizeWidth, int(std::ceil(FixedDigits::advance(sizeFont, figure)))));
     // Unticked or kept rows are drawn faded; the effect costs nothing while it is off.
     if (QGraphicsEffect* dim = graphicsEffect()) dim->setEnabled(isDimmed());
 }
@@ -162,12 +175,13 @@ bool ReviewRow::isDimmed() const {
 
 QString ReviewRow::detailText() const {
     const std::shared_ptr<const ScanResult> result = state_.result();
-    return sheet_.model().rowDetail(entry_, [result](const std::string& path) -> std::optional<int64_t> {
-        if (!result) return std::nullopt;
-        const auto node = result->node(path);
-        if (!node) return std::nullopt;
-        return node->fileCount();
-    });
+    return sheet_.model().rowDetail(
+        entry_, [result](const std::string& path) -> std::optional<ReviewModel::FolderCount> {
+            if (!result) return std::nullopt;
+            const auto node = result->node(path);
+            if (!node) return std::nullopt;
+            return ReviewModel::FolderCount{node->fileCount(), PlaceFigure::of(*node).partlyUnread};
+        });
 }
 
 QStringList ReviewRow::menuEntries() const {

@@ -15,6 +15,7 @@
 #include <cmath>
 
 #include "engine/path_rules.h"
+#include "model/place_figure.h"
 #include "model/selection.h"
 #include "platform/file_manager.h"
 #include "platform/icon_cache.h"
@@ -362,8 +363,10 @@ QLayout* ItemRow::makeWeight(bool safe) {
     size->setColor(shownColor(Palette::ink()));
     size->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     size->setFixedDigits(true);
-    size->setText(Fmt::bytes(std::max<int64_t>(0, item_.size)));
-    size->setFixedWidth(76);
+    const QString figure = PlaceFigure::of(state_, item_).size();
+    size->setText(figure);
+    // A figure that says part could not be read takes the room it needs from the name.
+    size->setFixedWidth(std::max(76, int(std::ceil(FixedDigits::advance(size->font(), figure)))));
     weight->addWidget(size);
     return weight;
 }

@@ -9,6 +9,7 @@
 #include "engine/safety_guard.h"
 #include "model/app_state.h"
 #include "model/clean_queue.h"
+#include "model/place_figure.h"
 #include "model/selection.h"
 #include "util/fmt.h"
 #include "util/plural.h"
@@ -143,6 +144,8 @@ QString EntryRules::kindLine(const ExplorerEntry& entry) {
         return qs(entry.risk.why);
     if (entry.artifactKind) return tr("%1 · safe to nimbrelise").arg(qs(*entry.artifactKind));
     if (entry.isDirectory && !isPackage(entry.id)) {
+        // A count that leaves out what could not be read is no count of what is inside.
+        if (entry.partlyUnread) return tr("Folder · %1").arg(PlaceFigure::unreadNote());
         if (entry.fileCount)
             return Plural::choose(*entry.fileCount, tr("Folder · %1 file"), tr("Folder · %1 files"))
                 .arg(Fmt::count(*entry.fileCount));

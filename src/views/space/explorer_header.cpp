@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "model/app_state.h"
+#include "model/place_figure.h"
 #include "theme/chip.h"
 #include "theme/fading_scroll.h"
 #include "theme/figure_label.h"
@@ -186,11 +187,12 @@ QString ExplorerHeader::summaryText() const {
 
 QString ExplorerHeader::sizeText() const {
     const auto current = vm_.currentNode();
-    return Fmt::bytes(current ? std::max<std::int64_t>(0, current->size()) : 0);
+    return current ? PlaceFigure::of(*current).size() : Fmt::bytes(0);
 }
 
 QString ExplorerHeader::countText() const {
     const auto current = vm_.currentNode();
+    if (current && PlaceFigure::of(*current).partlyUnread) return PlaceFigure::unreadNote();
     return Plural::choose(current ? current->fileCount() : 0, tr("%1 file"), tr("%1 files"))
         .arg(Fmt::count(current ? current->fileCount() : 0));
 }

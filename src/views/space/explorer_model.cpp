@@ -46,6 +46,7 @@ ExplorerEntry ExplorerEntry::fromNode(const std::shared_ptr<DirNode>& node) {
     // that name is the folder's own.
     e.name = node->name;
     e.size = node->size();
+    e.partlyUnread = PlaceFigure::of(*node).partlyUnread;
     e.isDirectory = true;
     e.artifactKind = node->artifactKind();
     e.fileCount = node->fileCount();

@@ -17,17 +17,19 @@
 #include "engine/risk_catalog.h"
 #include "engine/scan_progress.h"
 #include "model/clean_item.h"
+#include "model/place_figure.h"
 
 namespace nimbrel {
 
 class CleanQueue;
 
-// One folder or file the Space explorer shows. Equal when id, size and the measuring flag are equal:
-// a view that diffs entries redraws for a new size, not for, say, a new risk.
+// One folder or file the Space explorer shows. Equal when id, figure and the measuring flag are
+// equal: a view that diffs entries redraws for a new size, not for, say, a new risk.
 struct ExplorerEntry {
     std::string id;  // the absolute path as the scan recorded it
     std::string name;
     std::int64_t size = 0;
+    bool partlyUnread = false;  // a folder that holds something the scan could not read
     bool isDirectory = false;
     std::optional<std::string> artifactKind;
     bool measuring = false;
@@ -54,8 +56,12 @@ struct ExplorerEntry {
     // Lower-case folder names that mark grime by name alone.
     static const std::unordered_set<std::string>& cacheNames();
 
+    // Its size, or what of it could be read.
+    PlaceFigure figure() const { return {size, partlyUnread}; }
+
     friend bool operator==(const ExplorerEntry& a, const ExplorerEntry& b) {
-        return a.id == b.id && a.size == b.size && a.measuring == b.measuring;
+        return a.id == b.id && a.size == b.size && a.partlyUnread == b.partlyUnread &&
+               a.measuring == b.measuring;
     }
 };
 

@@ -137,7 +137,7 @@ void paintSwollen(QPainter& p, const QRectF& square, const QImage& plain, double
 }  // namespace
 
 QString TilePainter::sizeText(const ExplorerEntry& e) {
-    return Fmt::bytes(std::max<std::int64_t>(0, e.size));
+    return e.figure().size();
 }
 
 TilePainter::TilePainter(QWidget* host) : host_(host), sizes_(new RollingFigures(host)) {
