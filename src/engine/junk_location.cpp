@@ -257,6 +257,7 @@ DiskUsage JunkLocation::measure() const {
         total.size += u.size;
         total.items += u.items;
         if (!u.readable) total.readable = false;
+        total.partlyUnreadable = total.partlyUnreadable || u.partlyUnreadable;
         return u;
     };
     if (kind == Kind::matching) {
