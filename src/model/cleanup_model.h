@@ -12,6 +12,7 @@
 
 #include "engine/disk_usage.h"
 #include "engine/junk_location.h"
+#include "engine/path_leads.h"
 #include "engine/trash_contents.h"
 
 namespace nimbrel {
@@ -59,6 +60,8 @@ class CleanupModel : public QObject {
     const std::unordered_map<std::string, DiskUsage>& measurements() const { return measurements_; }
     // The folders of each measured location that were there when it was measured, in order.
     const std::unordered_map<std::string, std::vector<std::string>>& folders() const { return folders_; }
+    // Where those folders, and the folders above them, lead when reached through a link.
+    const PathLeads& leads() const { return leads_; }
     // The home Trash and the user's Trash on every mounted volume: what emptying the Trash deletes.
     const std::optional<TrashUsage>& trash() const { return trash_; }
     const std::unordered_set<std::string>& selected() const { return selected_; }
@@ -119,6 +122,7 @@ class CleanupModel : public QObject {
 
     std::unordered_map<std::string, DiskUsage> measurements_;
     std::unordered_map<std::string, std::vector<std::string>> folders_;
+    PathLeads leads_;
     std::optional<TrashUsage> trash_;
     std::unordered_set<std::string> selected_;
     bool isMeasuring_ = false;

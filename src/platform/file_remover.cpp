@@ -17,15 +17,6 @@ namespace nimbrel {
 
 namespace {
 
-RemovalError mountPointError(const std::string& path) {
-    RemovalError error =
-        RemovalError::refused(RemovalError::Cause::mountPoint,
-                              path + ": a mounted file system (mount point); never entered or removed");
-    error.domain = RemovalError::Domain::posix;
-    error.code = EXDEV;
-    return error;
-}
-
 // A folder that holds a Trash folder (a volume's ".Trash" or ".Trash-UID", any letter case) keeps
 // all it holds, as the safety guard keeps it when it is ticked: the Trash holds what the user
 // already let go of, maybe another user's, and only the Trash drain may empty it.
@@ -118,7 +109,7 @@ class TreeRemover {
             return fail(RemovalError::posix(code, itemPath_ + ": " + std::strerror(code)));
         if (int code = statEntry(baseFd_, name.c_str(), item))
             return fail(removalErrorAt(code, baseFd_, name.c_str(), itemPath_, FailedStep::unlink));
-        if (item.crossesMount(base)) return fail(mountPointError(itemPath_));
+        if (item.crossesMount(base)) return fail(RemovalError::mountPoint(itemPath_));
         if (auto changed = changedFromReview(itemPath_, item, reviewed)) return fail(std::move(*changed));
         if (!countOnly_) {
             overlay_ = overlayUpperOf(baseFd_);
@@ -161,7 +152,7 @@ class TreeRemover {
                 return keep(
                     removalErrorAt(code, folder.fd.get(), name.c_str(), pathOf(name), FailedStep::unlink));
             }
-            if (entry.crossesMount(folder.info)) return keep(mountPointError(pathOf(name)));
+            if (entry.crossesMount(folder.info)) return keep(RemovalError::mountPoint(pathOf(name)));
             if (!entry.isFolder()) {
                 if (auto error = unlinkFile(folder.fd.get(), name, entry)) return keep(std::move(*error));
                 return gone(name);

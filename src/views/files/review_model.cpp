@@ -61,9 +61,10 @@ CleanItem ReviewModel::Snapshot::judged(Entry e) const {
 ReviewModel::ReviewModel(std::vector<CleanItem> queue, const std::unordered_set<std::string>& excluded,
                          std::vector<JunkLocation> locations,
                          const std::unordered_set<std::string>& protectedOnDisk,
-                         const DuplicatesModel::Watch& twins, const JunkTargets& junkTargets)
+                         const DuplicatesModel::Watch& twins, const JunkTargets& junkTargets,
+                         const PathLeads& leads)
     : owned_(std::move(queue)), queue_(&owned_) {
-    pack(locations, junkTargets);
+    pack(locations, junkTargets, leads);
     for (Entry e = 0; e < entries_.size(); ++e)
         if (excluded.count(owned_[e].id)) {
             unticked_[e] = true;
@@ -78,9 +79,10 @@ ReviewModel::ReviewModel(std::vector<CleanItem> queue, const std::unordered_set<
 }
 
 ReviewModel::ReviewModel(Unjudged, const std::vector<CleanItem>& queue, std::vector<JunkLocation> locations,
-                         const std::unordered_set<std::string>& unticked, const JunkTargets& junkTargets)
+                         const std::unordered_set<std::string>& unticked, const JunkTargets& junkTargets,
+                         const PathLeads& leads)
     : queue_(&queue) {
-    pack(locations, junkTargets);
+    pack(locations, junkTargets, leads);
     if (!unticked.empty())
         for (Entry e = 0; e < entries_.size(); ++e)
             if (unticked.count(queue[e].id)) {
@@ -92,7 +94,8 @@ ReviewModel::ReviewModel(Unjudged, const std::vector<CleanItem>& queue, std::vec
 
 ReviewModel::~ReviewModel() = default;
 
-void ReviewModel::pack(const std::vector<JunkLocation>& locations, const JunkTargets& junkTargets) {
+void ReviewModel::pack(const std::vector<JunkLocation>& locations, const JunkTargets& junkTargets,
+                       const PathLeads& leads) {
     const std::vector<CleanItem>& queue = *queue_;
     auto snapshot = std::make_shared<Snapshot>();
     size_t bytes = 0;
@@ -124,7 +127,7 @@ void ReviewModel::pack(const std::vector<JunkLocation>& locations, const JunkTar
         const auto listed = junkTargets.find(item.id);
         reaches.push_back(Selection::reach(item, snapshot_->locations,
                                            listed == junkTargets.end() ? nullptr : &listed->second,
-                                           SafetyGuard::contentsOnly()));
+                                           SafetyGuard::contentsOnly(), &leads));
     }
     overlaps_ = Overlaps::of(reaches);
 }
