@@ -169,7 +169,7 @@ QString withheldToastText(const std::vector<Withheld>& withheld) {
             : AppState::tr(
                   "%1 sets added nothing: their kept copy is selected, being nimbrelised or "
                   "changed since the search");
-    return text.arg(n);
+    return text.arg(Fmt::count(n));
 }
 
 // What "Select extras" reads of the state, taken on the main thread for the worker.
