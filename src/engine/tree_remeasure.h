@@ -76,10 +76,15 @@ class TreeRemeasure {
   private:
     friend class ScanResult;
     // Everything refresh() sets, the walks that find it, and how one becomes the other
-    // (tree_remeasure.cpp).
+    // (tree_remeasure_steps.h).
     struct Plan;
     struct Measuring;
     class Planner;
+
+    // Sets out what applying the finished walks of `m` sets (tree_remeasure_plan.cpp), and what
+    // the tree counted at each path of `weighed` before and after.
+    static std::unique_ptr<Plan> plan(Measuring& m, const std::vector<std::string>& weighed,
+                                      std::unordered_map<std::string, Weight>& weights);
 
     // Gives the folders of the tree what the plan found: their files, sub-folders and figures; what
     // they held before goes with `change` or stays in the plan, to be freed aside.

@@ -227,6 +227,17 @@ void CleanupModel::measureSample(const std::unordered_map<std::string, DiskUsage
         Qt::QueuedConnection);
 }
 
+void CleanupModel::emptySampleTrash() {
+    if (!sample_) return;
+    // In the next turn, as the measurement after a real empty comes after it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            setTrash(TrashUsage{DiskUsage{0, 0, true, true}});
+        },
+        Qt::QueuedConnection);
+}
+
 std::vector<JunkLocation> CleanupModel::visibleLocations() const {
     std::vector<JunkLocation> out;
     for (const JunkLocation& location : locations_) {

@@ -89,6 +89,8 @@ class CleanupModel : public QObject {
     // The sample's figures and listing after a pretended removal took `took` from the sample tree
     // (path to what the tree held there): they follow the sample, as the disk's follow the disk.
     void measureSample(const std::unordered_map<std::string, DiskUsage>& took);
+    // The sample's Trash after a pretended empty: it holds nothing, as the disk's Trash would.
+    void emptySampleTrash();
     // The locations the Deep Clean screen lists: measured ones with something to show.
     std::vector<JunkLocation> visibleLocations() const;
     // Lists a location's targets with their sizes into contents(); one listing per location at a time.

@@ -511,7 +511,7 @@ QString removalToastText(int64_t totalBytes, int64_t removedCount, bool permanen
                                                 tr("Nimbrelised %1 · %2 items gone for good"))
                                : Plural::choose(removedCount, tr("Nimbrelised %1 · %2 item in the Trash"),
                                                 tr("Nimbrelised %1 · %2 items in the Trash"));
-    return text.arg(size, QString::number(removedCount));
+    return text.arg(size, Fmt::count(removedCount));
 }
 
 QString demoRemovalToastText(int64_t estimatedBytes) {
@@ -533,7 +533,7 @@ QString trashEmptiedToastText(int64_t trashBytes) {
 QString copiedPathsToastText(const std::vector<std::string>& paths, const std::string& home) {
     if (paths.size() != 1)
         return Plural::choose(int64_t(paths.size()), tr("Copied %1 path"), tr("Copied %1 paths"))
-            .arg(QString::number(int64_t(paths.size())));
+            .arg(Fmt::count(int64_t(paths.size())));
     // The home folder shown as "~", as the file manager abbreviates it.
     return tr("Copied %1").arg(Fmt::pathText(PathRules::tildeForm(paths.front(), home)));
 }

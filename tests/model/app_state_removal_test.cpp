@@ -310,9 +310,17 @@ TEST_F(AppStateRemovalTest, DemoRemovalTouchesNothingAndCreditsNothing) {
     EXPECT_TRUE(h.ops->calls.empty());
     EXPECT_EQ(h.listings, 0);
 
-    // Emptying the Trash and removing simulators are pretended too.
+    // Emptying the Trash and removing simulators are pretended too: the sample's Trash is emptied
+    // as a removal of it goes, and nothing is credited.
+    h.state->cleanup().loadDemo();
+    ASSERT_GT(h.state->cleanup().trash()->usage.size, 0);
     h.state->emptyTrash();
-    EXPECT_EQ(h.state->toast()->message, "Trash emptied");
+    EXPECT_EQ(h.state->toast()->message, "Trash emptied · 2.3 GB · demo mode, nothing was deleted");
+    settle();
+    EXPECT_EQ(h.state->cleanup().trash()->usage.size, 0);
+    EXPECT_EQ(h.state->sessionFreed(), 0);
+    h.state->emptyTrash();
+    EXPECT_EQ(h.state->toast()->message, "Trash emptied · demo mode, nothing was deleted");
     h.state->removeUnavailableSimulators();
     EXPECT_EQ(h.state->toast()->message, "Removed unavailable simulators");
     settle();

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <functional>
 
 #include "engine/demo.h"
 #include "focus_walk.h"
@@ -19,6 +20,7 @@
 #include "theme/fading_scroll.h"
 #include "theme/icon_button.h"
 #include "theme/nimbrel_button.h"
+#include "twin_sets.h"
 #include "views/deepclean/steam_view.h"
 #include "views/files/files_view.h"
 #include "views/files/review_sheet.h"
@@ -138,9 +140,9 @@ TEST_F(MainWindowTest, EveryCommandIsInAVisibleMenuWithItsShortcut) {
 }
 
 // Tab goes round each area in reading order: the top bar left to right, the header's tabs, the
-// toolbar, the rows from the top (however the list built them), then the selection bar. Every stop
-// is on screen and shows its focus whole; nothing takes the focus without showing it. The review
-// goes round its own controls: the acknowledgement and the rows, then Cancel, Forever and the Trash.
+// toolbar, each list as one stop, then the selection bar. Every stop is on screen and shows its
+// focus whole; nothing takes the focus without showing it. The review goes round its own controls:
+// the acknowledgement and its list, then Cancel, Forever and the Trash.
 TEST_F(MainWindowTest, TabGoesRoundEachAreaInReadingOrder) {
     InstantAnimations instant;
     state_->setResult(Demo::scanResult(0));
@@ -162,22 +164,27 @@ TEST_F(MainWindowTest, TabGoesRoundEachAreaInReadingOrder) {
     const auto at = [](const std::vector<QWidget*>& stops, QWidget* w) {
         return std::find(stops.begin(), stops.end(), w) - stops.begin();
     };
-    // Scrolled halfway, Tab from the control before the list lands on the first row that shows and Shift+Tab
-    // from the selection bar on the last one, not on rows the list keeps built out of sight.
+    // Scrolled halfway, Tab from the control before the list lands on the first row that shows, not
+    // on rows the list keeps built out of sight; Shift+Tab from the selection bar comes back there,
+    // and once that row is scrolled away, lands on the last row that shows.
     const auto entersWhatShows = [&](auto* shelves) {
         FadingScroll* scroll = shelves->body()->scroll();
         QScrollBar* scrollBar = scroll->verticalScrollBar();
         ASSERT_GT(scrollBar->maximum(), 0);
+        LazyRows* rows = shelves->shelfCard()->rows();
+        const auto shownTicks = [&] {
+            std::vector<QWidget*> shown;
+            for (int i = 0; i < rows->count(); ++i)
+                if (auto* row = qobject_cast<ItemRow*>(rows->rowWidget(i));
+                    row && scroll->viewport()->rect().contains(QRect(
+                               row->check()->mapTo(scroll->viewport(), QPoint(0, 0)), row->check()->size())))
+                    shown.push_back(row->check());
+            return shown;
+        };
         scrollBar->setValue(scrollBar->maximum() / 2);
         settle();
-        std::vector<QWidget*> shown;
-        LazyRows* rows = shelves->shelfCard()->rows();
-        for (int i = 0; i < rows->count(); ++i)
-            if (auto* row = qobject_cast<ItemRow*>(rows->rowWidget(i));
-                row && scroll->viewport()->rect().contains(QRect(
-                           row->check()->mapTo(scroll->viewport(), QPoint(0, 0)), row->check()->size())))
-                shown.push_back(row->check());
-        ASSERT_FALSE(shown.empty());
+        const std::vector<QWidget*> half = shownTicks();
+        ASSERT_FALSE(half.empty());
         const std::vector<QWidget*> stops = FocusOrder::stops(&window);
         const auto into = std::find_if(stops.begin(), stops.end(),
                                        [&](QWidget* w) { return scroll->widget()->isAncestorOf(w); });
@@ -185,12 +192,18 @@ TEST_F(MainWindowTest, TabGoesRoundEachAreaInReadingOrder) {
         QWidget* before = *(into - 1);
         before->setFocus(Qt::TabFocusReason);
         QTest::keyClick(before, Qt::Key_Tab);
-        EXPECT_EQ(QApplication::focusWidget(), shown.front());
-        scrollBar->setValue(scrollBar->maximum() / 2);
-        settle();
+        EXPECT_EQ(QApplication::focusWidget(), half.front());
         bar->clearButton()->setFocus(Qt::TabFocusReason);
         QTest::keyClick(bar->clearButton(), Qt::Key_Backtab);
-        EXPECT_EQ(QApplication::focusWidget(), shown.back());
+        EXPECT_EQ(QApplication::focusWidget(), half.front());
+        scrollBar->setValue(scrollBar->maximum());
+        settle();
+        const std::vector<QWidget*> end = shownTicks();
+        ASSERT_FALSE(end.empty());
+        ASSERT_EQ(std::find(end.begin(), end.end(), half.front()), end.end());
+        bar->clearButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(bar->clearButton(), Qt::Key_Backtab);
+        EXPECT_EQ(QApplication::focusWidget(), end.back());
         scrollBar->setValue(0);
         settle();
     };
@@ -228,10 +241,9 @@ TEST_F(MainWindowTest, TabGoesRoundEachAreaInReadingOrder) {
             EXPECT_EQ(at(stops, layouts->segment(1)), at(stops, layouts->segment(0)) + 1);
         }
         if (section == SidebarItem::cleanup) {
-            // An open location's contents are one stop; Space ticks the entry the arrows are on.
+            // Space ticks the entry of an open location's contents that the arrows are on.
             auto* contents = window.findChild<JunkContentsList*>();
             ASSERT_NE(contents, nullptr);
-            EXPECT_LT(at(stops, contents), long(stops.size()));
             contents->setFocus(Qt::TabFocusReason);
             QTest::keyClick(contents, Qt::Key_Down);
             QTest::keyClick(contents, Qt::Key_Space);
@@ -249,15 +261,15 @@ TEST_F(MainWindowTest, TabGoesRoundEachAreaInReadingOrder) {
                     << rawValue(section);
         }
         if (section == SidebarItem::largest) {
-            // The first row's tick follows the last kind chip.
+            // The first row's tick follows the last kind chip, and the list is that one stop.
             auto* shelves = window.findChild<BiggestShelves*>();
-            auto* first = qobject_cast<ItemRow*>(shelves->shelfCard()->rows()->rowWidget(0));
+            LazyRows* rows = shelves->shelfCard()->rows();
+            auto* first = qobject_cast<ItemRow*>(rows->rowWidget(0));
             ASSERT_NE(first, nullptr);
             const auto chips = shelves->findChildren<Chip*>();
             ASSERT_FALSE(chips.empty());
             EXPECT_EQ(at(stops, first->check()), at(stops, chips.back()) + 1);
-            EXPECT_EQ(at(stops, first->check()) + 1,
-                      at(stops, qobject_cast<ItemRow*>(shelves->shelfCard()->rows()->rowWidget(1))->check()));
+            EXPECT_FALSE(rows->isAncestorOf(stops[size_t(at(stops, first->check()) + 1)]));
             // A tab pressed from the keyboard: the keyboard stays on it in the new section's header.
             tabs->tab(SidebarItem::old)->setFocus(Qt::TabFocusReason);
             QTest::keyClick(tabs->tab(SidebarItem::old), Qt::Key_Return);
@@ -290,12 +302,16 @@ TEST_F(MainWindowTest, TabGoesRoundEachAreaInReadingOrder) {
     state_->setIsReviewing(false);
 }
 
-// The arrow keys keep to a list: past its last row Down stays there (it once went on to the bar
-// below, where Space cleared the selection), Up stays on the first; Tab is the way out. The up
-// button disabled under the focus at the top hands it on to the next control.
-TEST_F(MainWindowTest, ArrowsKeepToAListAndTheUpButtonHandsItsFocusOn) {
+// Every list is one stop of Tab, as a list painted as one widget is: one Tab leaves it, Shift+Tab
+// comes back where the keyboard was and one more leaves it backwards (Tab once walked Biggest row
+// by row, about 50 presses to the selection bar). Inside, the arrows move and keep to the list:
+// past its last row Down stays there (it once went on to the bar below, where Space cleared the
+// selection), Up stays on the first. The up button disabled under the focus at the top hands it on
+// to the next control.
+TEST_F(MainWindowTest, EveryListIsOneStopAndItsArrowsKeepToIt) {
     InstantAnimations instant;
     state_->setResult(Demo::scanResult(0));
+    state_->cleanup().loadDemo();
     NimbrelCommands commands(*state_, {});
     MainWindow window(*state_, commands);
     window.resize(1240, 700);
@@ -309,45 +325,84 @@ TEST_F(MainWindowTest, ArrowsKeepToAListAndTheUpButtonHandsItsFocusOn) {
             settle();
         }
     };
-
     const FileItem heaviest = state_->result()->files().front();
     state_->queue().add(ExplorerEntry::fromFile(heaviest).cleanItem());
-    state_->setSection(SidebarItem::largest);
-    settle();
-    auto* bar = qobject_cast<SelectionBar*>(window.rootView()->selectionBar());
-    LazyRows* rows = window.findChild<BiggestShelves*>()->shelfCard()->rows();
-    auto* first = qobject_cast<ItemRow*>(rows->rowWidget(0));
-    ASSERT_TRUE(bar && first);
-    first->check()->setFocus(Qt::TabFocusReason);
-    press(Qt::Key_Up);
-    EXPECT_EQ(focused(), first->check());
-    press(Qt::Key_Down);
-    EXPECT_EQ(focused(), qobject_cast<ItemRow*>(rows->rowWidget(1))->check());
-    press(Qt::Key_Down, rows->count() + 2);
-    auto* last = qobject_cast<ItemRow*>(rows->rowWidget(rows->count() - 1));
-    ASSERT_NE(last, nullptr);
-    EXPECT_EQ(focused(), last->check());
-    press(Qt::Key_Space);
-    EXPECT_TRUE(state_->queue().contains(heaviest.path));
-    EXPECT_TRUE(state_->queue().contains(last->item().id));
-    press(Qt::Key_Tab);
-    EXPECT_FALSE(rows->isAncestorOf(focused()));
-
-    // The review's list the same way.
-    state_->nimbrelise();
-    settle();
-    auto* host = qobject_cast<ModalHost*>(window.rootView()->modalHost());
-    auto* sheet = host ? qobject_cast<ReviewSheet*>(host->card()) : nullptr;
-    ASSERT_NE(sheet, nullptr);
-    const std::vector<QWidget*> inList = FocusOrder::stops(sheet->list());
-    ASSERT_GE(inList.size(), 2u);
-    inList.back()->setFocus(Qt::TabFocusReason);
-    press(Qt::Key_Down);
-    press(Qt::Key_Right);
-    EXPECT_EQ(focused(), inList.back());
-    inList.front()->setFocus(Qt::TabFocusReason);
-    press(Qt::Key_Up);
-    EXPECT_EQ(focused(), inList.front());
+    const auto section = [&](SidebarItem s) {
+        state_->setSection(s);
+        settle();
+    };
+    const auto review = [&]() -> ReviewSheet* {
+        state_->nimbrelise();
+        settle();
+        auto* host = qobject_cast<ModalHost*>(window.rootView()->modalHost());
+        return host ? qobject_cast<ReviewSheet*>(host->card()) : nullptr;
+    };
+    struct Case {
+        const char* name;
+        std::function<QWidget*()> show;        // the list
+        std::function<QWidget*()> start = {};  // where the keyboard starts; else the list's first stop
+    };
+    const Case cases[] = {
+        {"biggest",
+         [&] {
+             section(SidebarItem::largest);
+             return window.findChild<BiggestShelves*>()->shelfCard()->rows();
+         }},
+        {"forgotten",
+         [&] {
+             section(SidebarItem::old);
+             return window.findChild<ForgottenShelves*>()->shelfCard()->rows();
+         }},
+        {"twins",
+         [&]() -> QWidget* {
+             section(SidebarItem::duplicates);
+             auto* twins = window.findChild<TwinShelves*>();
+             if (!finishEmptyTwinSearch(*twins, *state_)) return nullptr;
+             state_->duplicates().setStillThere(
+                 [](const std::string&, const EntryIdentity*) { return true; });
+             state_->duplicates().setGroups(
+                 {testTwinSet(0, 3, 900'000'000, 900'000), testTwinSet(1, 2, 800'000'000, 900'010)});
+             settle();
+             return twins->listScroll()->widget();
+         }},
+        {"deep clean",
+         [&] {
+             section(SidebarItem::cleanup);
+             window.findChild<SteamView*>()->toggle("caches");
+             settle();
+             return window.findChild<SteamView*>()->locationsShelf()->findChild<LazyRows*>();
+         }},
+        {"deep clean's contents",
+         [&] { return window.findChild<SteamView*>()->locationsShelf()->findChild<LazyRows*>(); },
+         [&]() -> QWidget* { return window.findChild<JunkContentsList*>(); }},
+        {"review", [&]() -> QWidget* { return review()->list(); }},
+    };
+    for (const Case& c : cases) {
+        QWidget* list = c.show();
+        ASSERT_NE(list, nullptr) << c.name;
+        const std::vector<QWidget*> stops = FocusOrder::stops(list);
+        ASSERT_GE(stops.size(), 2u) << c.name;
+        QWidget* start = c.start ? c.start() : stops.front();
+        ASSERT_TRUE(start && list->isAncestorOf(start)) << c.name;
+        start->setFocus(Qt::TabFocusReason);
+        if (!c.start) {
+            press(Qt::Key_Up);
+            EXPECT_EQ(focused(), start) << c.name << ": Up at the first row";
+        }
+        press(Qt::Key_Down);
+        EXPECT_TRUE(list->isAncestorOf(focused()) && (c.start || focused() != start))
+            << c.name << ": Down moves in the list";
+        press(Qt::Key_Tab);
+        EXPECT_FALSE(list->isAncestorOf(focused())) << c.name << ": one Tab leaves";
+        press(Qt::Key_Backtab);
+        EXPECT_TRUE(list->isAncestorOf(focused())) << c.name << ": Shift+Tab comes back";
+        press(Qt::Key_Backtab);
+        EXPECT_FALSE(list->isAncestorOf(focused())) << c.name << ": one Shift+Tab leaves";
+        press(Qt::Key_Tab);
+        EXPECT_TRUE(list->isAncestorOf(focused())) << c.name << ": Tab comes back";
+        press(Qt::Key_Down, int(stops.size()) + 12);
+        EXPECT_TRUE(list->isAncestorOf(focused())) << c.name << ": Down past the end";
+    }
     state_->setIsReviewing(false);
     settle();
 

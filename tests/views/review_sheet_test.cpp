@@ -271,7 +271,7 @@ TEST_F(ReviewSheetTest, ALongSelectionBuildsOnlyTheRowsInView) {
     EXPECT_EQ(rows->count(), 3001);
     EXPECT_GT(rows->builtCount(), 0);
     EXPECT_LT(rows->builtCount(), 40);
-    EXPECT_EQ(sheet.countLine(), QStringLiteral("3000 of 3000 items · 3 MB"));
+    EXPECT_EQ(sheet.countLine(), QStringLiteral("3,000 of 3,000 items · 3 MB"));
 }
 
 // A selection too long to pack on the click is packed on a worker: the sheet opens with the

@@ -1,13 +1,16 @@
 #include "focus_shots.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QScrollBar>
 
 #include "model/app_state.h"
 #include "shot_capture.h"
+#include "theme/chip.h"
 #include "theme/nimbrel_button.h"
 #include "util/fmt.h"
 #include "views/deepclean/safe_header.h"
+#include "views/files/files_view.h"
 #include "views/kit/selection_bar.h"
 #include "views/shell/area_switcher.h"
 #include "views/shell/main_window.h"
@@ -63,6 +66,21 @@ int shootFocus(const QString& dir, const QSize& size, const QString& suffix) {
     space->model().setLayout(ExplorerLayout::list);
     scroll->setValue(scroll->maximum());
     failed += saveShot(window, dir, QStringLiteral("space-list-end-selected") + suffix) ? 0 : 1;
+
+    // A list is one stop of Tab: from the last chip into Biggest's list (its first row that shows),
+    // and one more Tab out of it, past its rows.
+    state.setSection(SidebarItem::largest);
+    settleForShot();
+    if (auto* files = window.findChild<FilesView*>()) {
+        const auto chips = files->findChildren<Chip*>();
+        if (chips.empty()) return failed + 1;
+        chips.back()->setFocus(Qt::TabFocusReason);
+        for (const char* name : {"focus-biggest-list", "focus-biggest-past-list"}) {
+            QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+            QApplication::sendEvent(QApplication::focusWidget(), &tab);
+            failed += saveShot(window, dir, QString::fromLatin1(name) + suffix) ? 0 : 1;
+        }
+    }
 
     // Deep Clean with nothing safe to clean: the figure and the words after it.
     state.queue().setItems({});

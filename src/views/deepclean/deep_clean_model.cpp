@@ -227,9 +227,10 @@ QString DeepCleanModel::locationSubtitle(const MeasuredLocation& measured, const
     }
     const JunkLocation& location = measured.location;
     const auto folders = qlonglong(measured.folders);
-    const QString place = location.paths.size() == 1
-                              ? Fmt::pathText(PathRules::tildeForm(location.paths.front(), home))
-                              : Plural::choose(folders, tr("%1 folder"), tr("%1 folders")).arg(folders);
+    const QString place =
+        location.paths.size() == 1
+            ? Fmt::pathText(PathRules::tildeForm(location.paths.front(), home))
+            : Plural::choose(folders, tr("%1 folder"), tr("%1 folders")).arg(Fmt::count(folders));
     return fromUtf8(location.blurb()) + QStringLiteral(" \u00B7 ") + place;
 }
 

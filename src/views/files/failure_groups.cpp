@@ -147,18 +147,18 @@ QStringList FailureGroups::detailLines(const DeletionFailure& failure, const QFo
 }
 
 QString FailureGroups::headerTitle(size_t count) {
-    return Plural::choose(count, tr("%1 item stayed behind"), tr("%1 items stayed behind")).arg(count);
+    return Plural::choose(count, tr("%1 item stayed behind"), tr("%1 items stayed behind"))
+        .arg(Fmt::count(int64_t(count)));
 }
 
 QString FailureGroups::groupTitle(const Group& group) {
-    return tr("%1  %2")
-        .arg(QString::fromUtf8(DeletionFailure::title(group.reason)).toUpper())
-        .arg(group.failures.size());
+    return tr("%1  %2").arg(QString::fromUtf8(DeletionFailure::title(group.reason)).toUpper(),
+                            Fmt::count(int64_t(group.failures.size())));
 }
 
 QString FailureGroups::moreNote(const Group& group) {
     if (group.hiddenRows() <= 0) return {};
-    return tr("and %1 more").arg(group.hiddenRows());
+    return tr("and %1 more").arg(Fmt::count(group.hiddenRows()));
 }
 
 }  // namespace nimbrel

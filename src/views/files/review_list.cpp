@@ -28,7 +28,7 @@ void drop(QWidget* w) {
 
 ReviewList::ReviewList(Factory factory, QWidget* parent) : QWidget(parent), factory_(std::move(factory)) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    ListKeys::keepArrowsIn(this);
+    ListKeys::mark(this, [this] { refresh(); });
 }
 
 ReviewList::~ReviewList() = default;

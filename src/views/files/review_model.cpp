@@ -615,15 +615,14 @@ std::pair<QString, QString> ReviewModel::kindLine(const Kind& kind) {
         return {Fmt::pathText(kind.items.front().name),
                 QStringLiteral(" \u00B7 ") + utf8(kind.title) + QStringLiteral(": ") + utf8(kind.why)};
     return {Plural::choose(int64_t(kind.items.size()), tr("%1 · %2 item"), tr("%1 · %2 items"))
-                .arg(utf8(kind.title))
-                .arg(kind.items.size()),
+                .arg(utf8(kind.title), Fmt::count(int64_t(kind.items.size()))),
             QStringLiteral(": ") + utf8(kind.why)};
 }
 
 QString ReviewModel::bannerTitle() const {
     return Plural::choose(int64_t(danger_.size()), tr("%1 item holds data that can't be rebuilt"),
                           tr("%1 items hold data that can't be rebuilt"))
-        .arg(danger_.size());
+        .arg(Fmt::count(int64_t(danger_.size())));
 }
 
 QString ReviewModel::bannerTail() const {
@@ -631,7 +630,7 @@ QString ReviewModel::bannerTail() const {
     if (groups > static_cast<size_t>(kShownKinds))
         return Plural::choose(int64_t(groups - kShownKinds), tr("and %1 more kind, marked below"),
                               tr("and %1 more kinds, marked below"))
-            .arg(groups - kShownKinds);
+            .arg(Fmt::count(int64_t(groups - kShownKinds)));
     if (danger_.size() >= 2) return tr("Each one is marked in the list below.");
     return {};
 }
@@ -661,9 +660,7 @@ QString ReviewModel::countLine() const {
 
 QString ReviewModel::countLine(size_t included, size_t all, int64_t size) {
     return Plural::choose(int64_t(all), tr("%1 of %2 item · %3"), tr("%1 of %2 items · %3"))
-        .arg(included)
-        .arg(all)
-        .arg(Fmt::bytes(std::max<int64_t>(0, size)));
+        .arg(Fmt::count(int64_t(included)), Fmt::count(int64_t(all)), Fmt::bytes(std::max<int64_t>(0, size)));
 }
 
 QString ReviewModel::trashTitle() const {
@@ -686,7 +683,7 @@ QString ReviewModel::keptNote() const {
 }
 
 QString ReviewModel::sectionTitle(CleanItem::Source source, int count) {
-    return tr("%1  %2").arg(sourceTitle(source).toUpper()).arg(count);
+    return tr("%1  %2").arg(sourceTitle(source).toUpper(), Fmt::count(count));
 }
 
 ReviewModel::RowBadge ReviewModel::badge(const CleanItem& item, bool kept, const Risk& risk) const {

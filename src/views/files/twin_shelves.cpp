@@ -24,6 +24,7 @@
 #include "views/kit/gap_close.h"
 #include "views/kit/item_row.h"
 #include "views/kit/lazy_rows.h"
+#include "views/kit/list_keys.h"
 #include "views/kit/shelf.h"
 #include "views/kit/text_widgets.h"
 #include "views/kit/turn_budget.h"
@@ -116,8 +117,7 @@ QString TwinShelves::subtitle() const {
         return Plural::choose(int64_t(model.groups().size()),
                               tr("%1 set of identical files · %2 in extra copies"),
                               tr("%1 sets of identical files · %2 in extra copies"))
-            .arg(model.groups().size())
-            .arg(Fmt::bytes(model.reclaimable()));
+            .arg(Fmt::count(int64_t(model.groups().size())), Fmt::bytes(model.reclaimable()));
     return tr("Byte-for-byte identical files (SHA-256), never just matching names");
 }
 
@@ -317,7 +317,8 @@ TwinShelves::SetCard TwinShelves::makeCard(const DuplicateGroup& g) {
     connect(select, &QAbstractButton::clicked, this, [this, id = g.id] { selectExtras(id); });
     auto* shelf = new Shelf(
         g.files.empty() ? QString() : Fmt::pathText(g.files.front().name),
-        tr("%1 copies · %2 extra").arg(g.files.size()).arg(Fmt::bytes(Twins::extraBytes(g))), select);
+        tr("%1 copies · %2 extra").arg(Fmt::count(int64_t(g.files.size())), Fmt::bytes(Twins::extraBytes(g))),
+        select);
     shelf->setContentsMargins(0, 0, 0, 32);
     const FileItem* keptCopy = DuplicatesModel::kept(g);
     auto files = std::make_shared<std::vector<FileItem>>(g.files);
@@ -390,6 +391,8 @@ void TwinShelves::ensureSetsContent() {
     // The gap below each card is its own margin, so a card that folds away takes its gap along.
     list->setSpacing(0);
     list->setAlignment(Qt::AlignTop);
+    // Every set's card with its rows is one list of the keyboard's, as one long list is.
+    ListKeys::mark(content);
     setsContent_ = content;
     listScroll_->setContent(content);
 }
@@ -535,7 +538,8 @@ bool TwinShelves::pruneResults() {
         const FileItem* keptCopy = DuplicatesModel::kept(g);
         *card.keptID = keptCopy ? keptCopy->id : -1;
         card.shelf->setDetail(
-            tr("%1 copies · %2 extra").arg(g.files.size()).arg(Fmt::bytes(Twins::extraBytes(g))));
+            tr("%1 copies · %2 extra")
+                .arg(Fmt::count(int64_t(g.files.size())), Fmt::bytes(Twins::extraBytes(g))));
         card.shelf->rows()->closeRows(std::vector<int>(g.files.size(), ItemRow::kHeight));
         ++shownSets_;
         ++it;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "views/kit/list_keys.h"
 #include "views/kit/selection_bar.h"
 
 namespace nimbrel {
@@ -41,8 +42,9 @@ std::vector<QWidget*> readingOrder(std::vector<QWidget*> widgets) {
 }
 
 // The stops under `w` in reading order; `from` is listed at its place too, even hidden, so the
-// focus can leave a widget that is going away.
-void collect(QWidget* w, const QWidget* from, std::vector<QWidget*>& out) {
+// focus can leave a widget that is going away. With `unbuilt`, a list that holds no stop now (its
+// rows are built only in view) stands at its place itself.
+void collect(QWidget* w, const QWidget* from, bool unbuilt, std::vector<QWidget*>& out) {
     std::vector<QWidget*> children;
     for (QObject* o : w->children()) {
         if (!o->isWidgetType()) continue;
@@ -53,14 +55,40 @@ void collect(QWidget* w, const QWidget* from, std::vector<QWidget*>& out) {
     }
     for (QWidget* c : readingOrder(std::move(children))) {
         if (c == from || (takesTab(c) && !c->isHidden())) out.push_back(c);
-        collect(c, from, out);
+        const size_t before = out.size();
+        collect(c, from, unbuilt, out);
+        if (unbuilt && out.size() == before && ListKeys::isList(c) && !c->isHidden() && c->height() > 0 &&
+            !ListKeys::listAround(c))
+            out.push_back(c);
     }
 }
 
-std::vector<QWidget*> ordered(QWidget* scope, const QWidget* from) {
+std::vector<QWidget*> ordered(QWidget* scope, const QWidget* from, bool unbuilt = false) {
     std::vector<QWidget*> out;
-    collect(scope, from, out);
+    collect(scope, from, unbuilt, out);
     return out;
+}
+
+// Scrolls the views around `list` to its top (or bottom) and has it build the rows that show there.
+void bringIn(QWidget* list, bool top) {
+    for (QWidget* w = list->parentWidget(); w && !w->isWindow(); w = w->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(w);
+            area && area->widget() && area->widget()->isAncestorOf(list)) {
+            const QPoint at = list->mapTo(area->widget(), QPoint(0, top ? 0 : list->height() - 1));
+            area->ensureVisible(at.x(), at.y());
+        }
+    ListKeys::buildShown(list);
+}
+
+// Whether the scroll views around a stop show it: whole, or (a long list painted as one) over half
+// of its view.
+bool shows(const QWidget* w) {
+    const QRect part = FocusOrder::shownPart(w);
+    if (part.isEmpty() || part.size() == w->size()) return !part.isEmpty();
+    for (const QWidget* up = w->parentWidget(); up && !up->isWindow(); up = up->parentWidget())
+        if (auto* area = qobject_cast<const QScrollArea*>(up); area && area->widget())
+            return 2 * part.height() >= area->viewport()->height();
+    return false;
 }
 
 // Tab into a scrolled list goes to what shows of it: its first stop on screen (going back, its
@@ -72,20 +100,28 @@ QWidget* inView(QWidget* target, const QWidget* from, const std::vector<QWidget*
     for (QWidget* w = target->parentWidget(); w && !w->isWindow() && !area; w = w->parentWidget())
         if (auto* a = qobject_cast<QScrollArea*>(w); a && a->widget() && a->widget()->isAncestorOf(target))
             area = a;
-    if (!area || (from && area->widget()->isAncestorOf(from))) return target;
-    // Whole, or (a long list) over half the view.
-    const int viewHeight = area->viewport()->height();
-    const auto shows = [&](const QWidget* w) {
-        const QRect part = FocusOrder::shownPart(w);
-        return !part.isEmpty() && (part.size() == w->size() || 2 * part.height() >= viewHeight);
-    };
-    if (shows(target)) return target;
+    if (!area || (from && area->widget()->isAncestorOf(from)) || shows(target)) return target;
     std::vector<QWidget*> inside;
     for (QWidget* w : order)
         if (area->widget()->isAncestorOf(w) && isStop(w)) inside.push_back(w);
     if (!next) std::reverse(inside.begin(), inside.end());
     const auto shown = std::find_if(inside.begin(), inside.end(), shows);
     return shown == inside.end() ? target : *shown;
+}
+
+// A list is entered where the keyboard last was in it while that shows, else at its first stop
+// that shows (going back, its last), else at its first (last) stop.
+QWidget* listEntry(QWidget* list, QWidget* target, const std::vector<QWidget*>& order, bool next,
+                   const std::function<bool(QWidget*)>& isStop) {
+    QWidget* current = ListKeys::current(list);
+    if (current && shows(current) && std::find(order.begin(), order.end(), current) != order.end())
+        return current;
+    std::vector<QWidget*> inside;
+    for (QWidget* w : order)
+        if (list->isAncestorOf(w) && isStop(w)) inside.push_back(w);
+    if (!next) std::reverse(inside.begin(), inside.end());
+    const auto shown = std::find_if(inside.begin(), inside.end(), shows);
+    return shown != inside.end() ? *shown : inside.empty() ? target : inside.front();
 }
 
 }  // namespace
@@ -129,18 +165,39 @@ std::vector<QWidget*> FocusOrder::stops(QWidget* scope) {
 bool FocusOrder::move(QWidget* scope, bool next) {
     QWidget* from = scope->window()->focusWidget();
     if (from && !scope->isAncestorOf(from)) from = nullptr;
-    const std::vector<QWidget*> order = ordered(scope, from);
+    std::vector<QWidget*> order = ordered(scope, from, true);
     const auto isStop = [from](QWidget* w) { return w != from || (takesTab(w) && w->isVisible()); };
     if (std::none_of(order.begin(), order.end(), isStop)) return false;
-    const long n = long(order.size());
-    const long at = from ? long(std::find(order.begin(), order.end(), from) - order.begin()) : -1;
-    long i = at < 0 || at == n ? (next ? -1 : n) : at;
-    QWidget* target = nullptr;
-    do {
-        i = ((next ? i + 1 : i - 1) % n + n) % n;
-        if (isStop(order[size_t(i)])) target = order[size_t(i)];
-    } while (!target);
-    target = inView(target, from, order, next, isStop);
+    // A list is one stop: the focus leaves the one it is in for the stop past its end.
+    QWidget* leaving = from ? ListKeys::listAround(from) : nullptr;
+    const auto after = [&](QWidget* start, bool wholeLists) -> QWidget* {
+        const long n = long(order.size());
+        const long at = start ? long(std::find(order.begin(), order.end(), start) - order.begin()) : -1;
+        long i = at < 0 || at == n ? (next ? -1 : n) : at;
+        for (long step = 0; step < n; ++step) {
+            i = ((next ? i + 1 : i - 1) % n + n) % n;
+            QWidget* w = order[size_t(i)];
+            if (isStop(w) && !(wholeLists && leaving && w != from && leaving->isAncestorOf(w))) return w;
+        }
+        return nullptr;
+    };
+    QWidget* target = after(from, true);
+    if (!target) target = after(from, false);
+    // A list scrolled away holds no row to enter: it is brought into view to build them; one that
+    // still holds none is passed over.
+    for (size_t tries = 0; target && ListKeys::isList(target) && tries < order.size(); ++tries) {
+        QWidget* unbuilt = target;
+        bringIn(unbuilt, next);
+        order = ordered(scope, from, true);
+        const auto inside =
+            std::find_if(order.begin(), order.end(), [&](QWidget* w) { return unbuilt->isAncestorOf(w); });
+        target = inside != order.end() ? *inside : after(unbuilt, true);
+    }
+    if (!target || ListKeys::isList(target)) return false;
+    order = ordered(scope, from);
+    QWidget* list = ListKeys::listAround(target);
+    target = list && list != leaving ? listEntry(list, target, order, next, isStop)
+                                     : inView(target, from, order, next, isStop);
     target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     reveal(target);
     return true;

@@ -26,6 +26,7 @@
 #include "util/fmt.h"
 #include "views/kit/files_text.h"
 #include "views/kit/focus_order.h"
+#include "views/kit/list_keys.h"
 #include "views/kit/plain_text.h"
 
 namespace nimbrel {
@@ -125,7 +126,7 @@ QString JunkContentsList::lineText(int index) const {
     if (p.empty) return tr("Already empty");
     if (index < p.shown)
         return Fmt::pathText(PathRules::lastComponent((*entries())[static_cast<size_t>(index)].path));
-    return tr("and %1 more (%2)").arg(p.more).arg(Fmt::bytes(p.moreSize));
+    return tr("and %1 more (%2)").arg(Fmt::count(p.more), Fmt::bytes(p.moreSize));
 }
 
 void JunkContentsList::toggle(AppState& state, const JunkLocation& location, const JunkEntry& entry,
@@ -248,13 +249,15 @@ void JunkContentsList::keyPressEvent(QKeyEvent* event) {
     const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
     if (!selectable_ || p.shown == 0 || !plain) return QWidget::keyPressEvent(event);
     const int step = event->key() == Qt::Key_Down ? 1 : event->key() == Qt::Key_Up ? -1 : 0;
-    if (step != 0) {
-        current_ = std::clamp(current_ + step, 0, p.shown - 1);
+    if (step != 0 && current_ + step >= 0 && current_ + step < p.shown) {
+        current_ += step;
         update();
         FocusOrder::reveal(this);
     } else if (event->key() == Qt::Key_Space) {
         if (!event->isAutoRepeat()) toggle(current_);
-    } else {
+    } else if (!ListKeys::arrow(this, event->key()) && step == 0) {
+        // Past its first or last entry, and across, the arrows go on in the list of rows it stands
+        // in; standing on its own it keeps to its ends.
         return QWidget::keyPressEvent(event);
     }
     event->accept();

@@ -23,7 +23,7 @@ constexpr int kOverscan = 240;
 LazyRows::LazyRows(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(&close_, &AnimatedValue::changed, this, &LazyRows::closeStep);
-    ListKeys::keepArrowsIn(this);
+    ListKeys::mark(this, [this] { refresh(); });
 }
 
 void LazyRows::dropAll() {

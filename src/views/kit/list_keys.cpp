@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstdlib>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "views/kit/focus_order.h"
@@ -16,48 +18,79 @@ namespace nimbrel {
 namespace {
 
 constexpr const char* kListMark = "nimbrelArrowList";
+constexpr const char* kCurrent = "nimbrelListCurrent";
 
-QWidget* listAround(QWidget* w) {
-    for (QWidget* up = w->parentWidget(); up && !up->isWindow(); up = up->parentWidget())
-        if (up->property(kListMark).toBool()) return up;
-    return nullptr;
-}
-
-// One watcher for every list: it follows the focus onto each button inside a list and takes that
-// button's arrow keys before the button walks the window with them.
+// One watcher for every list: it follows the focus into each list, keeps where in it the keyboard
+// is, and takes a button's arrow keys there before the button walks the window with them.
 class ArrowKeeper : public QObject {
   public:
     ArrowKeeper() : QObject(qApp) {
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-            if (qobject_cast<QAbstractButton*>(now) && listAround(now)) now->installEventFilter(this);
+            QWidget* list = now ? ListKeys::listAround(now) : nullptr;
+            if (!list) return;
+            list->setProperty(kCurrent, QVariant::fromValue(QPointer<QWidget>(now)));
+            if (qobject_cast<QAbstractButton*>(now)) now->installEventFilter(this);
         });
     }
+
+    std::unordered_map<const QWidget*, std::function<void()>> builders;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
         const auto* key = static_cast<QKeyEvent*>(event);
-        const int k = key->key();
-        const bool arrow = k == Qt::Key_Up || k == Qt::Key_Down || k == Qt::Key_Left || k == Qt::Key_Right;
-        if (!arrow || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
-        auto* from = static_cast<QWidget*>(watched);
-        QWidget* list = listAround(from);
-        if (!list) return false;
-        if (QWidget* to = ListKeys::target(list, from, k)) {
-            const bool back = k == Qt::Key_Up || k == Qt::Key_Left;
-            to->setFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
-            FocusOrder::reveal(to);
-        }
-        return true;
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+        return ListKeys::arrow(static_cast<QWidget*>(watched), key->key());
     }
 };
 
+ArrowKeeper& keeper() {
+    static QPointer<ArrowKeeper> one;
+    if (!one) one = new ArrowKeeper;
+    return *one;
+}
+
 }  // namespace
 
-void ListKeys::keepArrowsIn(QWidget* list) {
-    static QPointer<ArrowKeeper> keeper;
-    if (!keeper) keeper = new ArrowKeeper;
+void ListKeys::mark(QWidget* list, std::function<void()> buildShown) {
+    ArrowKeeper& k = keeper();
     list->setProperty(kListMark, true);
+    if (!buildShown) return;
+    k.builders[list] = std::move(buildShown);
+    QObject::connect(list, &QObject::destroyed, &k, [&k, list] { k.builders.erase(list); });
+}
+
+bool ListKeys::isList(const QWidget* w) {
+    return w->property(kListMark).toBool();
+}
+
+void ListKeys::buildShown(QWidget* list) {
+    ArrowKeeper& k = keeper();
+    if (auto found = k.builders.find(list); found != k.builders.end()) found->second();
+}
+
+QWidget* ListKeys::listAround(const QWidget* w) {
+    QWidget* list = nullptr;
+    for (QWidget* up = w->parentWidget(); up && !up->isWindow(); up = up->parentWidget())
+        if (isList(up)) list = up;
+    return list;
+}
+
+QWidget* ListKeys::current(const QWidget* list) {
+    const auto at = list->property(kCurrent).value<QPointer<QWidget>>();
+    return at && list->isAncestorOf(at) ? at.data() : nullptr;
+}
+
+bool ListKeys::arrow(QWidget* from, int key) {
+    const bool back = key == Qt::Key_Up || key == Qt::Key_Left;
+    if (!back && key != Qt::Key_Down && key != Qt::Key_Right) return false;
+    QWidget* list = listAround(from);
+    if (!list) return false;
+    if (QWidget* to = target(list, from, key)) {
+        to->setFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+        FocusOrder::reveal(to);
+    }
+    return true;
 }
 
 QWidget* ListKeys::target(QWidget* list, QWidget* from, int key) {
