@@ -16,6 +16,8 @@ struct DevArtifact {
     // The folder the scan saw (device and inode): a removal takes it only while it is still there.
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
+    // Entries inside it that could not be read: its figures leave out what they hold.
+    std::int64_t unreadable = 0;
 
     friend bool operator==(const DevArtifact&, const DevArtifact&) = default;
 };

@@ -121,6 +121,9 @@ class DirNode {
     const DirNode* parent() const { return parent_; }
     std::int64_t size() const { return size_; }            // allocated bytes of everything counted below it
     std::int64_t fileCount() const { return fileCount_; }  // regular files below it (packages add theirs)
+    // Entries below it that could not be read, its own listing among them: its figures then leave
+    // out whatever those hold.
+    std::int64_t unreadable() const { return unreadable_; }
     const std::vector<std::shared_ptr<DirNode>>& children() const { return children_; }
     const FolderFiles& files() const {
         return files_;
@@ -145,6 +148,7 @@ class DirNode {
     DirNode* parent_ = nullptr;
     std::int64_t size_ = 0;
     std::int64_t fileCount_ = 0;
+    std::int64_t unreadable_ = 0;
     std::vector<std::shared_ptr<DirNode>> children_;
     FolderFiles files_;
     std::int64_t smallFilesSize_ = 0;

@@ -78,7 +78,8 @@ struct PackageAccumulator {
     std::chrono::system_clock::time_point modified;
     std::chrono::system_clock::time_point accessed;
     FileCategory category = FileCategory::other;
-    std::uint64_t inode = 0;  // of the package folder: a removal judges it as a folder
+    std::uint64_t device = 0;  // of the package folder: a removal judges it as a folder
+    std::uint64_t inode = 0;
     std::int64_t size = 0;
     std::int64_t logicalSize = 0;
     std::int64_t count = 0;
@@ -108,6 +109,8 @@ class Scan {
     const std::vector<DirNode*>& trashNodes() const { return trashNodes_; }
     // Names directly inside the root that the region's `keep` left alone.
     std::vector<std::string>& kept() { return kept_; }
+    // The root's own status could not be read: the walk made no tree, though something may be there.
+    bool rootUnreadable() const { return !rootNode_ && !unreadable_.empty(); }
 
     std::shared_ptr<ScanResult> run(const std::string& root, int threads) {
         const Clock::time_point start = Clock::now();
@@ -143,7 +146,8 @@ class Scan {
                     if (!enterFolder(*e)) walker.skip();
                     break;
                 case Kind::directoryUnreadable:
-                    if (vanished(e->error)) {
+                    // What went between being listed and being read is gone, not unreadable.
+                    if (walk::vanished(e->error)) {
                         dropVanished(*e);
                         break;
                     }
@@ -157,7 +161,7 @@ class Scan {
                     countFile(*e);
                     break;
                 case Kind::noStat:
-                    if (!vanished(e->error)) noteUnreadable(*e);
+                    if (!walk::vanished(e->error)) noteUnreadable(*e);
                     break;
                 case Kind::symlink:
                 case Kind::cycle:
@@ -236,11 +240,12 @@ class Scan {
         return lastDeviceNumber_;
     }
 
-    void noteUnreadable(const WalkEntry& e) { unreadable_.emplace_back(e.path); }
-
-    // An entry that went between being listed and being read is gone, not unreadable; a folder
-    // replaced meanwhile by another is not read either.
-    static bool vanished(int error) { return error == ENOENT || error == ENOTDIR || error == walk::kChanged; }
+    // An entry that could not be read counts for the folder it lies in, or for the folder itself
+    // when its own listing could not be read: the folders know where their figures fall short.
+    void noteUnreadable(const WalkEntry& e) {
+        unreadable_.emplace_back(e.path);
+        if (!stack_.empty()) TreeBuild::countUnreadable(*stack_.back(), 1);
+    }
 
     // A folder whose first visit came but that was gone when the walk went to read it.
     void dropVanished(const WalkEntry& e) {
@@ -308,8 +313,8 @@ class Scan {
                     report();
                 }
                 package_ = PackageAccumulator{
-                    std::string(e.path),     std::string(e.name),         e.level, toTimePoint(e.modified),
-                    toTimePoint(e.accessed), FileCategory::classify(ext), e.inode};
+                    std::string(e.path),     std::string(e.name),         e.level,  toTimePoint(e.modified),
+                    toTimePoint(e.accessed), FileCategory::classify(ext), e.device, e.inode};
                 return true;
             }
         }
@@ -350,11 +355,13 @@ class Scan {
         if (e.level == 1 && discovered_.hasOpen()) discovered_.settleOpen(node->size());
         if (!stack_.empty()) {
             TreeBuild::count(*stack_.back(), node->size(), node->fileCount());
+            TreeBuild::countUnreadable(*stack_.back(), node->unreadable());
         }
         if (artifactLevel_ == e.level) {
             if (node->artifactKind())
                 artifacts_.push_back(DevArtifact{node->path(), *node->artifactKind(), node->size(),
-                                                 node->fileCount(), node->device(), node->inode()});
+                                                 node->fileCount(), node->device(), node->inode(),
+                                                 node->unreadable()});
             artifactLevel_ = -1;
         }
     }
@@ -374,7 +381,7 @@ class Scan {
         }
         FileItem item = makeItem(p.path, p.size, p.logicalSize, p.modified, p.accessed, p.category, true,
                                  parent, p.inode, 0);
-        item.deviceNumber = deviceNumber(parent->device());
+        item.deviceNumber = deviceNumber(p.device);
         item.fileCount = static_cast<std::int32_t>(
             std::min<std::int64_t>(p.count, std::numeric_limits<std::int32_t>::max()));
         TreeBuild::addFile(*parent, std::move(item));
@@ -550,6 +557,7 @@ DiskScanner::RegionWalk DiskScanner::walkRegion(const std::string& path, const S
     walk.result = scan.run(path, rules.threads);
     if (walk.result) leaveOutTrashContents(*walk.result, layout, scan.trashNodes());
     walk.kept = std::move(scan.kept());
+    walk.unreadable = !walk.result && scan.rootUnreadable();
     return walk;
 }
 

@@ -67,6 +67,9 @@ struct DiskScanner {
         std::shared_ptr<ScanResult> result;
         std::vector<std::string> kept;  // names directly inside the root that `keep` left alone
         bool inTrash = false;           // the folder is a Trash folder or lies inside one
+        // No result because the path's own status could not be read (not because nothing is
+        // there): what it holds now is not known.
+        bool unreadable = false;
     };
     // Walks the folder `path` of a tree scanned with `options`, as that scan walked it.
     static RegionWalk walkRegion(const std::string& path, const ScanOptions& options, std::int64_t firstID,

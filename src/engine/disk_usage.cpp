@@ -39,10 +39,14 @@ DiskUsage DiskScanner::usage(const std::string& rawPath, const CancelToken* toke
             }
         }
         if (token && ++entries % kPollEvery == 0 && token->isCancelled()) break;
-        // Unreadable folders below the path leave their contents out; folders count no blocks.
+        // Unreadable folders below the path leave their contents out, and say so; folders count no
+        // blocks.
         if (e->kind == Kind::file && (e->links < 2 || linked.insert(InodeKey{e->device, e->inode}).second)) {
             usage.size += e->blocks * 512;
             usage.items += 1;
+        } else if ((e->kind == Kind::directoryUnreadable || e->kind == Kind::noStat) &&
+                   !walk::vanished(e->error)) {
+            usage.partlyUnreadable = true;
         }
     }
     if (token && token->isCancelled()) return {0, 0, true, true, true};

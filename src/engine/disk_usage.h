@@ -13,6 +13,8 @@ struct DiskUsage {
     // True when the measure was cancelled part-way: the totals are then zero, never a partial sum
     // that would pass for a finished one.
     bool cancelled = false;
+    // True when something below the path could not be read: the totals leave out what it holds.
+    bool partlyUnreadable = false;
 
     friend bool operator==(const DiskUsage&, const DiskUsage&) = default;
 };

@@ -49,6 +49,7 @@ std::string compareTrees(const DirNode& rootA, const DirNode& rootB) {
         if (a->size() != b->size()) return "folder size: " + where;
         if (a->fileCount() != b->fileCount()) return "folder file count: " + where;
         if (a->smallFilesSize() != b->smallFilesSize()) return "folder small files: " + where;
+        if (a->unreadable() != b->unreadable()) return "folder unreadable entries: " + where;
         if (a->artifactKind() != b->artifactKind()) return "folder build product: " + where;
         if (a->device() != b->device() || a->inode() != b->inode()) return "folder identity: " + where;
         if (a->children().size() != b->children().size()) return "folder children: " + where;

@@ -56,7 +56,8 @@ struct ScanPrune::Planning {
             if (folder && folder->parent_) {
                 finder.takeOut(folder);
                 prune.detached_.push_back(folder);
-                prune.lowerings_.push_back({folder->parent_, folder->size(), folder->fileCount()});
+                prune.lowerings_.push_back(
+                    {folder->parent_, folder->size(), folder->fileCount(), folder->unreadable()});
             }
         }
     }
@@ -128,9 +129,10 @@ struct ScanPrune::Planning {
         for (const Lowering& l : prune.lowerings_)
             for (DirNode* n = l.from; n; n = n->parent_) {
                 auto [it, fresh] = at.try_emplace(n, prune.summed_.size());
-                if (fresh) prune.summed_.push_back({n, 0, 0});
+                if (fresh) prune.summed_.push_back({n, 0, 0, 0});
                 prune.summed_[it->second].size += l.size;
                 prune.summed_[it->second].files += l.files;
+                prune.summed_[it->second].unreadable += l.unreadable;
             }
         prune.lowerings_.clear();
     }

@@ -42,6 +42,7 @@ class ScanPrune {
         DirNode* from = nullptr;  // lowered with every folder above it
         std::int64_t size = 0;
         std::int64_t files = 0;
+        std::int64_t unreadable = 0;
     };
     struct FolderCut {
         DirNode* folder = nullptr;

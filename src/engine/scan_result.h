@@ -130,7 +130,7 @@ class ScanResult {
     friend class TreeRemeasure;
     friend struct TreeBuild;
     // Lowers `from` and every folder above it.
-    static void lowerUpwards(DirNode* from, std::int64_t size, std::int64_t files);
+    static void lowerUpwards(DirNode* from, std::int64_t size, std::int64_t files, std::int64_t unreadable);
     // Takes the folders out of their parents' children. Returns them: the last owners of their
     // subtrees.
     static std::vector<std::shared_ptr<DirNode>> detach(const std::vector<DirNode*>& folders);

@@ -220,6 +220,7 @@ TrashUsage measureUserTrash(const std::string& homeTrash, const std::string& mou
             out.usage.size += folder.usage.size;
             out.usage.items += folder.usage.items;
             out.usage.readable = out.usage.readable && folder.usage.readable;
+            out.usage.partlyUnreadable = out.usage.partlyUnreadable || folder.usage.partlyUnreadable;
             out.onVolumes += folder.usage.size;
             holdsSome = holdsSome || folder.usage.size > 0 || folder.usage.items > 0;
         }

@@ -37,7 +37,9 @@ std::vector<std::string> userTrashFoldersAt(const std::string& mountPoint, unsig
 // `mountInfo` (the text of /proc/self/mountinfo) lists, each folder counted once however many
 // mounts show it.
 struct TrashUsage {
-    DiskUsage usage;        // all of them together; unreadable when one of them could not be read
+    // All of them together; unreadable when one of them could not be read, partly unreadable when
+    // something inside one could not.
+    DiskUsage usage;
     int64_t onVolumes = 0;  // the part in the volumes' Trash folders
     // The mount points of the volumes holding that part, as the mount table lists them.
     std::vector<std::string> volumes = {};

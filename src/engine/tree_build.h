@@ -38,6 +38,9 @@ struct TreeBuild {
         folder.size_ += size;
         folder.fileCount_ += files;
     }
+    // Entries inside the folder that could not be read (its own listing among them), added to it
+    // alone.
+    static void countUnreadable(DirNode& folder, std::int64_t entries) { folder.unreadable_ += entries; }
     // Adds to the folder's figures and to those of every folder above it.
     static void countUpwards(DirNode& from, std::int64_t size, std::int64_t files) {
         for (DirNode* n = &from; n; n = n->parent_)

@@ -95,6 +95,7 @@ void TreeRemeasure::reshape(Plan& plan, TreeChange& change) {
         if (u.setsFigures) {
             node.size_ = u.size;
             node.fileCount_ = u.fileCount;
+            node.unreadable_ = u.unreadable;
         }
         const bool same =
             std::equal(node.children_.begin(), node.children_.end(), u.children.begin(), u.children.end());
@@ -118,6 +119,7 @@ void TreeRemeasure::reshape(Plan& plan, TreeChange& change) {
     for (const Plan::Lift& r : plan.raised) {
         r.from->size_ = std::max<std::int64_t>(0, r.from->size_ + r.size);
         r.from->fileCount_ = std::max<std::int64_t>(0, r.from->fileCount_ + r.files);
+        r.from->unreadable_ = std::max<std::int64_t>(0, r.from->unreadable_ + r.unreadable);
     }
     const auto larger = [](const auto& a, const auto& b) { return a->size_ > b->size_; };
     for (DirNode* n : plan.resort)
@@ -150,6 +152,7 @@ TreeChange ScanResult::refresh(TreeRemeasure measured) {
         if (const DirNode* n = finder.find(a.path)) {
             a.size = n->size_;
             a.fileCount = n->fileCount_;
+            a.unreadable = n->unreadable_;
         }
     }
     std::stable_sort(plan.artifacts.begin(), plan.artifacts.end(),

@@ -64,6 +64,10 @@ class TreeRemeasure {
         std::int64_t after = 0;
         std::int64_t filesBefore = 0;  // regular files counted there
         std::int64_t filesAfter = 0;
+        // The walk read the place whole after the change: what it holds now is all of `after`.
+        // Otherwise part of it could not be read (nor, when it is not there, the folder above it),
+        // and it may hold more.
+        bool readAfter = true;
     };
     const std::unordered_map<std::string, Weight>& weights() const { return weights_; }
 

@@ -180,7 +180,7 @@ class TreeRemeasure::Planner {
             if (rest.empty()) {
                 const DirNode* fresh = freshFolder(path);
                 weights[path] = {folder->size(), fresh ? fresh->size() : 0, folder->fileCount(),
-                                 fresh ? fresh->fileCount() : 0};
+                                 fresh ? fresh->fileCount() : 0, readWhole(path)};
                 continue;
             }
             if (rest.find('/') != std::string_view::npos) continue;
@@ -188,18 +188,47 @@ class TreeRemeasure::Planner {
             if (!was) continue;
             const DirNode* fresh = freshFolder(PathRules::parent(path));
             const FileItem* now = fresh ? fileIn(*fresh, rest) : nullptr;
-            weights[path] = {was->size, now ? now->size : 0, was->fileCount, now ? now->fileCount : 0};
+            // A file found again was read; a package's unreadable entries count for its folder.
+            const bool read = now && !now->isPackage ? true : readWhole(path);
+            weights[path] = {was->size, now ? now->size : 0, was->fileCount, now ? now->fileCount : 0, read};
         }
     }
 
   private:
     // Lifts `from` and every folder above it by what changed below.
-    void lift(DirNode* from, std::int64_t size, std::int64_t files) {
+    void lift(DirNode* from, std::int64_t size, std::int64_t files, std::int64_t unreadable) {
         for (DirNode* n = from; n; n = n->parent_) {
             const auto [at, first] = raisedAt_.emplace(n, plan_.raised.size());
-            if (first) plan_.raised.push_back({n, 0, 0});
-            plan_.raised[at->second].size += size;
-            plan_.raised[at->second].files += files;
+            if (first) plan_.raised.push_back({n, 0, 0, 0});
+            Plan::Lift& raised = plan_.raised[at->second];
+            raised.size += size;
+            raised.files += files;
+            raised.unreadable += unreadable;
+        }
+    }
+
+    // Whether the walks read whole what is at `path` now: the folder there with everything below
+    // it; when no folder is there, the entries of the nearest folder above it, which tell that
+    // nothing of it is left. Unknown where no walk looked.
+    bool readWhole(const std::string& path) {
+        for (std::string at = path;;) {
+            if (auto region = m_.regions.find(at); region != m_.regions.end()) {
+                const DiskScanner::RegionWalk& walk = region->second.walk;
+                if (!walk.result) return !walk.unreadable;
+                auto [finder, made] = freshFinders_.try_emplace(&region->second, *walk.result);
+                std::string_view rest;
+                const DirNode* fresh = finder->second.deepest(path, rest);
+                if (!fresh) return false;
+                if (rest.empty()) return fresh->unreadable() == 0;
+                std::int64_t own = fresh->unreadable();
+                for (const auto& child : fresh->children())
+                    own -= child->unreadable();
+                return own == 0;
+            }
+            if (at.size() <= 1) return false;
+            const std::size_t slash = at.rfind('/');
+            if (slash == std::string::npos) return false;
+            at = slash == 0 ? std::string("/") : at.substr(0, slash);
         }
     }
 
@@ -218,7 +247,7 @@ class TreeRemeasure::Planner {
         });
         if (node->parent()) {
             plan_.gone.push_back(node);
-            lift(node->parent_, -node->size(), -node->fileCount());
+            lift(node->parent_, -node->size(), -node->fileCount(), -node->unreadable());
             return;
         }
         // The scanned folder itself went: what is left of it is nothing.
@@ -227,7 +256,7 @@ class TreeRemeasure::Planner {
         update.device = node->device();
         update.inode = node->inode();
         plan_.updates.push_back(std::move(update));
-        lift(node, -node->size(), -node->fileCount());
+        lift(node, -node->size(), -node->fileCount(), -node->unreadable());
     }
 
     void walkedWhole(Region& region) {
@@ -241,7 +270,8 @@ class TreeRemeasure::Planner {
             addKind(plan_.kinds, category, total.size, total.count, +1);
         noteListed(walk);
         DirNode& fresh = *walk.root();
-        lift(node, fresh.size() - node->size(), fresh.fileCount() - node->fileCount());
+        lift(node, fresh.size() - node->size(), fresh.fileCount() - node->fileCount(),
+             fresh.unreadable() - node->unreadable());
         merge(*node, fresh, /*top=*/true);
     }
 
@@ -250,13 +280,14 @@ class TreeRemeasure::Planner {
         ScanResult& walk = *region.walk.result;
         DirNode& fresh = *walk.root();
         noteListed(walk);
-        std::int64_t keptSize = 0, keptFiles = 0;
+        std::int64_t keptSize = 0, keptFiles = 0, keptUnreadable = 0;
         std::vector<FileItem> carried;
         for (const FileItem& f : node->files()) {
             if (region.kept.count(f.name.str()) && f.isPackage) {
                 carried.push_back(f);
                 keptSize += f.size;
                 keptFiles += f.fileCount;
+                keptUnreadable += unreadableInside(*node, f);
                 continue;
             }
             addKind(plan_.kinds, f.category, f.size, 1, -1);
@@ -272,6 +303,7 @@ class TreeRemeasure::Planner {
                 update.children.push_back(child);
                 keptSize += child->size();
                 keptFiles += child->fileCount();
+                keptUnreadable += child->unreadable();
                 continue;
             }
             forEachFolder(*child, [&](const DirNode& n) {
@@ -293,8 +325,18 @@ class TreeRemeasure::Planner {
             adopt(*child);
         }
         lift(node, fresh.size() - (node->size() - keptSize),
-             fresh.fileCount() - (node->fileCount() - keptFiles));
+             fresh.fileCount() - (node->fileCount() - keptFiles),
+             fresh.unreadable() - (node->unreadable() - keptUnreadable));
         plan_.updates.push_back(std::move(update));
+    }
+
+    // The entries of a package left as it was that could not be read: they count for its folder,
+    // which its walk does not read again.
+    std::int64_t unreadableInside(const DirNode& folder, const FileItem& package) const {
+        if (folder.unreadable() == 0) return 0;
+        const std::string_view top = package.path.view();
+        return std::count_if(m_.result.unreadablePaths().begin(), m_.result.unreadablePaths().end(),
+                             [&](const std::string& p) { return PathRules::isAtOrInside(p, top); });
     }
 
     // The fresh files the flat list of a walk shows: all of them, but for what lies in a Trash;
@@ -388,6 +430,7 @@ class TreeRemeasure::Planner {
             update.setsFigures = !isTop;
             update.size = fresh->size();
             update.fileCount = fresh->fileCount();
+            update.unreadable = fresh->unreadable();
             std::unordered_map<std::string_view, const std::shared_ptr<DirNode>*> before;
             for (const auto& child : old->children())
                 before.emplace(child->name, &child);

@@ -73,11 +73,13 @@ struct TreeRemeasure::Plan {
         bool setsFigures = false;
         std::int64_t size = 0;
         std::int64_t fileCount = 0;
+        std::int64_t unreadable = 0;
     };
     struct Lift {
         DirNode* from = nullptr;
         std::int64_t size = 0;
         std::int64_t files = 0;
+        std::int64_t unreadable = 0;
     };
 
     std::vector<Update> updates;

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "engine/dev_artifact.h"
+#include "engine/entry_identity.h"
 #include "engine/host_layout.h"
 #include "engine/trash_contents.h"
 #include "engine/tree_remeasure_steps.h"
@@ -146,7 +147,8 @@ bool TreeRemeasure::Measuring::keeps(const Region& region, std::string_view name
         return child->second->device() == device && child->second->inode() == inode;
     }
     auto package = region.packages.find(name);
-    return package != region.packages.end() && package->second->inode == inode;
+    return package != region.packages.end() && package->second->inode == inode &&
+           package->second->deviceNumber == DeviceNumbers::number(device);
 }
 
 bool TreeRemeasure::Measuring::covered(const std::string& path) const {

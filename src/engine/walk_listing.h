@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
@@ -23,6 +24,12 @@ constexpr int kHeldFolders = 16;
 // The error of a folder that is not the one its parent listed: swapped for another folder, or a
 // mount appeared on it, between the listing and the opening. It is not read as the listed one.
 constexpr int kChanged = ESTALE;
+
+// An entry that went between being listed and being read is gone, not unreadable; a folder
+// replaced meanwhile by another is not read either.
+inline bool vanished(int error) {
+    return error == ENOENT || error == ENOTDIR || error == kChanged;
+}
 
 constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY;
 
@@ -92,8 +99,15 @@ inline bool isListed(int fd, std::uint64_t device, std::uint64_t inode) {
            static_cast<std::uint64_t>(st.st_ino) == inode;
 }
 
+// Called between a folder's listing and each entry's status read, on the thread that reads it.
+// Only tests set it, to take an entry away there as a change on disk may; otherwise it costs the
+// walk one load per entry.
+using BeforeStatus = void (*)(int folder, const char* name);
+inline std::atomic<BeforeStatus> beforeStatus{nullptr};
+
 // The status of `name` in the open folder `fd`, never following a link.
 inline void statAt(int fd, const char* name, Status& status) {
+    if (const BeforeStatus hook = beforeStatus.load(std::memory_order_relaxed)) hook(fd, name);
     struct stat st;
     if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0)
         fill(st, status);

@@ -199,7 +199,8 @@ TEST(DiskUsage, ACancelledMeasureCarriesNoTotals) {
 }
 
 // As an unprivileged user: a folder that cannot be read measures as empty and not complete, one
-// that holds it measures what it could read; a scan counts and samples them.
+// that holds it measures what it could read and that part could not be; a scan counts and samples
+// them.
 TEST(DiskScanner, UnreadableFoldersAreMeasuredEmptyCountedAndSampled) {
     test::ScanTree t;
     t.file("ok/a", 9000);
@@ -210,7 +211,10 @@ TEST(DiskScanner, UnreadableFoldersAreMeasuredEmptyCountedAndSampled) {
 
     int rc = test::asNobody([&] {
         if (DiskScanner::usage(t.path("locked")) != DiskUsage{0, 0, true, false}) return 8;
-        if (DiskScanner::usage(t.path("ok")) != DiskUsage{allocated(t.path("ok/a")), 1, true, true}) return 9;
+        // What it could not read below it, it says it could not.
+        if (DiskScanner::usage(t.path("ok")) !=
+            DiskUsage{allocated(t.path("ok/a")), 1, true, true, false, true})
+            return 9;
         CancelToken token;
         auto r = DiskScanner::scan(t.root(), test::withoutVolumes(), 1, token, nullptr);
         if (!r) return 10;
@@ -220,8 +224,14 @@ TEST(DiskScanner, UnreadableFoldersAreMeasuredEmptyCountedAndSampled) {
         std::sort(samples.begin(), samples.end());
         if (samples != expected) return 12;
         if (r->totalFiles() != 1 || r->root()->size() != allocated(t.path("ok/a"))) return 13;
-        // Unreadable folders are still folders of the tree, with nothing in them.
+        // Unreadable folders are still folders of the tree, with nothing in them, and every folder
+        // knows what below it could not be read.
         if (!r->node(t.path("locked")) || r->node(t.path("locked"))->size() != 0) return 14;
+        for (const auto& [folder, unreadable] : {std::pair<std::string, int>{t.root(), 2},
+                                                 {t.path("locked"), 1},
+                                                 {t.path("ok"), 1},
+                                                 {t.path("ok/deeper/locked2"), 1}})
+            if (r->node(folder)->unreadable() != unreadable) return 15;
         return 0;
     });
     ASSERT_NE(rc, 120) << "cannot switch to an unprivileged user";

@@ -4,11 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <random>
+#include <string_view>
 
 #include "engine/disk_scanner.h"
+#include "engine/walk_listing.h"
 #include "scan_tree.h"
 #include "support/fresh_scan.h"
 
@@ -229,6 +233,74 @@ TEST(TreeRemeasure, WeightsIdsAndFoldersFoundAgain) {
     EXPECT_EQ(test::freshScanDifference(*result), "");
 }
 
+// A folder renamed away outside Nimbrel and another made under its name, beside a removal in the
+// folder that holds it: the measure takes the new folder for what it is, whether it differs from
+// the old one by its inode (on the same device) or by its device alone (the roots of two memory
+// file systems have one inode number). The tree then equals a fresh scan, and the old folder has
+// left it, so a view that shows it lets it go.
+TEST(TreeRemeasure, AFolderReplacedUnderItsNameIsMeasuredAsTheNewOne) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a memory file system needs root";
+    struct Case {
+        const char* name;
+        bool otherDevice;
+        bool whole;  // its folder walked whole, else read for its own entries
+        bool package;
+    };
+    const Case cases[] = {
+        {"another inode, its folder read for its own entries", false, false, false},
+        {"another inode, its folder walked whole", false, true, false},
+        {"another device, its folder read for its own entries", true, false, false},
+        {"another device, its folder walked whole", true, true, false},
+        {"a package on another device, its folder read for its own entries", true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScanTree tree;
+        const std::string folder = std::string("R/D/") + (c.package ? "S.app" : "S");
+        tree.file("R/D/gone.txt", 5000);
+        tree.file("R/D/stays.txt", 5000);
+        tree.folder(folder);
+        tree.folder("away");
+        std::optional<test::ScopedMount> old, replacement;
+        if (c.otherDevice) {
+            old.emplace(test::ScopedMount::tmpfs(tree.path(folder)));
+            if (!old->ok()) GTEST_SKIP() << "no memory file system here: " << old->error();
+        }
+        tree.file(folder + "/old.txt", 30'000);  // a listed package
+        struct stat before {};
+        ::lstat(tree.path(folder).c_str(), &before);
+        ScanOptions options = listingFrom(16'384);
+        options.treatPackagesAsFiles = c.package;
+        auto result = scan(tree.path("R"), options);
+        ASSERT_TRUE(result);
+        const std::shared_ptr<DirNode> was = result->node(tree.path(folder));
+
+        if (c.otherDevice) {
+            ASSERT_TRUE(old->moveTo(tree.path("away")));
+            replacement.emplace(test::ScopedMount::tmpfs(tree.path(folder)));
+            ASSERT_TRUE(replacement->ok());
+        } else {
+            fs::rename(tree.path(folder), tree.path("away/S"));
+            fs::create_directory(tree.path(folder));
+        }
+        tree.file(folder + "/new.txt", 20'000);
+        tree.file(folder + "/more/x", 3000);
+        struct stat after {};
+        ::lstat(tree.path(folder).c_str(), &after);
+        ASSERT_NE(std::pair(before.st_dev, before.st_ino), std::pair(after.st_dev, after.st_ino));
+        if (c.otherDevice && after.st_ino != before.st_ino)
+            GTEST_SKIP() << "this system numbers a memory file system's folders across mounts";
+        fs::remove(tree.path("R/D/gone.txt"));
+        remeasure(*result, paths({tree.path(c.whole ? "R/D" : "R/D/gone.txt")}));
+
+        EXPECT_EQ(test::freshScanDifference(*result), "");
+        if (!c.package) {
+            EXPECT_EQ(was->parent(), nullptr);
+            EXPECT_NE(result->node(tree.path(folder)), was);
+        }
+    }
+}
+
 // A measure made for a result that changed since (or for another one) changes nothing.
 TEST(TreeRemeasure, AppliesOnlyToTheResultAsItWasMeasured) {
     test::ScanTree tree;
@@ -247,54 +319,132 @@ TEST(TreeRemeasure, AppliesOnlyToTheResultAsItWasMeasured) {
     EXPECT_EQ(test::freshScanDifference(*result), "");
 }
 
-// An entry that goes while the walk is under way is gone, not unreadable.
+// An entry that goes while the walk is under way is gone, not unreadable: a folder between its
+// parent's listing and its own reading, a file between its folder's listing and its status.
 TEST(DiskScanner, WhatVanishesDuringTheWalkIsGoneNotUnreadable) {
-    test::ScanTree tree;
-    for (const char* name : {"a", "b", "c", "d", "e"}) {
-        tree.file(std::string(name) + "/inside/x.txt", 5000);
-        tree.file(std::string(name) + "/y.txt", 5000);
+    {
+        test::ScanTree tree;
+        for (const char* name : {"a", "b", "c", "d", "e"}) {
+            tree.file(std::string(name) + "/inside/x.txt", 5000);
+            tree.file(std::string(name) + "/y.txt", 5000);
+        }
+        bool removed = false;
+        CancelToken token;
+        // The first folder the walk meets takes the others away before it reaches them.
+        auto result = DiskScanner::scanWith(
+            tree.root(), test::withoutVolumes(), 1, token,
+            [&](const ScanProgress& progress) {
+                if (removed || progress.discovered.empty()) return;
+                removed = true;
+                for (const char* name : {"a", "b", "c", "d", "e"})
+                    if (progress.discovered[0].name != name) fs::remove_all(tree.path(name));
+            },
+            1);
+        ASSERT_TRUE(result);
+        EXPECT_TRUE(removed);
+        EXPECT_EQ(result->unreadableCount(), 0);
+        EXPECT_EQ(result->root()->children().size(), 1u);
+        EXPECT_EQ(test::figureDifference(*result, *scan(tree.root(), test::withoutVolumes())), "");
     }
-    bool removed = false;
-    CancelToken token;
-    // The first folder the walk meets takes the others away before it reaches them.
-    auto result = DiskScanner::scanWith(
-        tree.root(), test::withoutVolumes(), 1, token,
-        [&](const ScanProgress& progress) {
-            if (removed || progress.discovered.empty()) return;
-            removed = true;
-            for (const char* name : {"a", "b", "c", "d", "e"})
-                if (progress.discovered[0].name != name) fs::remove_all(tree.path(name));
-        },
-        1);
-    ASSERT_TRUE(result);
-    EXPECT_TRUE(removed);
-    EXPECT_EQ(result->unreadableCount(), 0);
-    EXPECT_EQ(result->root()->children().size(), 1u);
-    EXPECT_EQ(test::figureDifference(*result, *scan(tree.root(), test::withoutVolumes())), "");
+    // The file goes once its folder is listed, just before the walk reads its status, on either
+    // walk.
+    static std::atomic<bool> taken;
+    struct Unhook {
+        ~Unhook() { walk::beforeStatus = nullptr; }
+    } unhook;
+    for (int threads : {1, 2}) {
+        SCOPED_TRACE(threads);
+        test::ScanTree tree;
+        tree.file("a/goes.txt", 5000);
+        tree.file("a/stays.txt", 5000);
+        tree.file("b/other.txt", 5000);
+        taken = false;
+        walk::beforeStatus = [](int folder, const char* name) {
+            if (std::string_view(name) == "goes.txt" && !taken.exchange(true)) ::unlinkat(folder, name, 0);
+        };
+        CancelToken token;
+        auto result = DiskScanner::scanWith(tree.root(), test::withoutVolumes(), 1, token, nullptr, threads);
+        walk::beforeStatus = nullptr;
+        ASSERT_TRUE(result);
+        EXPECT_TRUE(taken);
+        EXPECT_EQ(result->unreadableCount(), 0);
+        EXPECT_EQ(test::figureDifference(*result, *scan(tree.root(), test::withoutVolumes())), "");
+    }
 }
 
-// A folder that cannot be read counts until a change takes it; the unprivileged run reads what a
-// user reads.
-TEST(TreeRemeasure, UnreadableEntriesFollowTheDisk) {
-    test::ScanTree tree;
-    everyday(tree);
-    tree.folder("docs/locked");
-    tree.file("docs/locked-too/x", 10);
-    for (const auto& entry : fs::recursive_directory_iterator(tree.root()))
-        if (entry.is_directory() && !entry.is_symlink()) chmod(entry.path().c_str(), 0777);
-    chmod(tree.path("docs/locked").c_str(), 0);
-    chmod(tree.path("docs/locked-too").c_str(), 0);
-    const int code = test::runUnprivileged([&] {
-        auto result = scan(tree.root(), listingFrom(16'384));
-        if (!result || result->unreadableCount() != 2) return 1;
-        if (::rmdir(tree.path("docs/locked").c_str()) != 0) return 2;
-        auto measured = TreeRemeasure::measure(*result, paths({tree.path("docs/locked")}));
-        if (!measured) return 3;
-        result->refresh(std::move(*measured));
-        if (result->unreadableCount() != 1) return 4;
-        return test::freshScanDifference(*result).empty() ? 0 : 5;
-    });
-    EXPECT_EQ(code, 0);
+// What cannot be read counts in every folder above it, before and after a change, as in a fresh
+// scan, and the measure tells whether it read each weighed place whole after the change. Run as an
+// unprivileged user who owns the tree and locks folders of it after the scan.
+TEST(TreeRemeasure, UnreadablePlacesFollowTheDisk) {
+    struct Case {
+        const char* name;
+        // After the scan, as the user: what changes on disk, and what the change touched.
+        std::function<Touched(const test::ScanTree&)> change;
+        const char* weighed;
+        bool readAfter;
+    };
+    const auto lock = [](const test::ScanTree& t, const char* folder) { chmod(t.path(folder).c_str(), 0); };
+    const Case cases[] = {
+        {"a locked folder goes",
+         [](const test::ScanTree& t) {
+             ::rmdir(t.path("docs/locked").c_str());
+             return paths({t.path("docs/locked")});
+         },
+         "docs/locked", true},
+        {"a folder locked after the scan stays",
+         [&](const test::ScanTree& t) {
+             lock(t, "docs/sub");
+             return paths({t.path("docs/sub")});
+         },
+         "docs/sub", false},
+        {"a build product goes but for a folder locked inside it",
+         [&](const test::ScanTree& t) {
+             lock(t, "project/target/node_modules");
+             fs::remove_all(t.path("project/target/debug"));
+             return paths({t.path("project/target")});
+         },
+         "project/target", false},
+        {"a file stays in a folder locked after the scan",
+         [&](const test::ScanTree& t) {
+             lock(t, "other");
+             return paths({t.path("other/y.jpg")});
+         },
+         "other/y.jpg", false},
+        {"a file goes beside a locked folder",
+         [](const test::ScanTree& t) {
+             fs::remove(t.path("docs/clip.mov"));
+             return paths({t.path("docs/clip.mov")});
+         },
+         "docs/clip.mov", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScanTree tree;
+        everyday(tree);
+        tree.file("docs/clip.mov", 50'000);
+        tree.folder("docs/locked");
+        tree.file("docs/locked-too/x", 10);
+        if (geteuid() == 0)
+            for (const auto& entry : fs::recursive_directory_iterator(tree.root()))
+                ::lchown(entry.path().c_str(), 65534, 65534);
+        ::chown(tree.root().c_str(), 65534, 65534);
+        lock(tree, "docs/locked");
+        lock(tree, "docs/locked-too");
+        const int code = test::runUnprivileged([&] {
+            auto result = scan(tree.root(), listingFrom(16'384));
+            if (!result || result->root()->unreadable() != 2 ||
+                result->node(tree.path("docs"))->unreadable() != 2)
+                return 1;
+            auto measured = TreeRemeasure::measure(*result, c.change(tree), {tree.path(c.weighed)});
+            if (!measured) return 2;
+            const auto weight = measured->weights().find(tree.path(c.weighed));
+            if (weight == measured->weights().end() || weight->second.readAfter != c.readAfter) return 3;
+            result->refresh(std::move(*measured));
+            return test::freshScanDifference(*result).empty() ? 0 : 4;
+        });
+        ASSERT_NE(code, 120) << "cannot switch to an unprivileged user";
+        EXPECT_EQ(code, 0);
+    }
 }
 
 // A generated tree changed at random, step after step: removals whole and in part, moves into a

@@ -1,7 +1,7 @@
 // Compares a tree kept up to date after changes with a fresh scan of the same folder, by what the
-// window shows of it: every folder's size, file count, unlisted bytes and their kinds, listed files
-// and build-product mark; the listed files, category totals, build products and unreadable entries
-// of the whole result. Ids, timing and the order of equal sizes are a fresh scan's own.
+// window shows of it: every folder's size, file count, unreadable entries, unlisted bytes and their
+// kinds, listed files and build-product mark; the listed files, category totals, build products and
+// unreadable entries of the whole result. Ids, timing and the order of equal sizes are a fresh scan's own.
 #pragma once
 
 #include <algorithm>
@@ -62,6 +62,8 @@ inline std::string folderDifference(const DirNode& a, const DirNode& b) {
     if (files(a) != files(b)) return "listed " + files(a) + "| " + files(b);
     if (a.size() != b.size()) return "size " + show(a.size()) + " | " + show(b.size());
     if (a.fileCount() != b.fileCount()) return "files " + show(a.fileCount()) + " | " + show(b.fileCount());
+    if (a.unreadable() != b.unreadable())
+        return "unreadable below " + show(a.unreadable()) + " | " + show(b.unreadable());
     if (!std::is_sorted(a.children().begin(), a.children().end(),
                         [](const auto& x, const auto& y) { return x->size() > y->size(); }))
         return "folders out of order";
@@ -108,17 +110,17 @@ inline std::string figureDifference(const ScanResult& kept, const ScanResult& fr
         return "categories: " + a + "| " + b;
     }
     const auto artifacts = [](const ScanResult& r) {
-        std::set<std::tuple<std::string, std::string, std::int64_t, std::int64_t>> out;
+        std::set<std::tuple<std::string, std::string, std::int64_t, std::int64_t, std::int64_t>> out;
         for (const DevArtifact& x : r.artifacts())
-            out.emplace(x.path, x.kind, x.size, x.fileCount);
+            out.emplace(x.path, x.kind, x.size, x.fileCount, x.unreadable);
         return out;
     };
     if (artifacts(kept) != artifacts(fresh)) {
         std::string a, b;
-        for (const auto& [path, kind, size, files] : artifacts(kept))
-            a += path + " " + show(size) + "/" + show(files) + " ";
-        for (const auto& [path, kind, size, files] : artifacts(fresh))
-            b += path + " " + show(size) + "/" + show(files) + " ";
+        for (const auto& [path, kind, size, files, unreadable] : artifacts(kept))
+            a += path + " " + show(size) + "/" + show(files) + "/" + show(unreadable) + " ";
+        for (const auto& [path, kind, size, files, unreadable] : artifacts(fresh))
+            b += path + " " + show(size) + "/" + show(files) + "/" + show(unreadable) + " ";
         return "build products: " + a + "| " + b;
     }
     if (!std::is_sorted(kept.artifacts().begin(), kept.artifacts().end(),

@@ -143,6 +143,13 @@ class ScopedMount {
     }
     bool ok() const { return !target_.empty(); }
     std::string error() const { return std::strerror(error_); }
+    // Moves the mounted file system to `target` (an empty folder), as a folder is renamed away.
+    bool moveTo(const std::string& target) {
+        if (target_.empty() || mount(target_.c_str(), target.c_str(), nullptr, MS_MOVE, nullptr) != 0)
+            return false;
+        target_ = target;
+        return true;
+    }
 
   private:
     ScopedMount() : error_(EPERM) {}
