@@ -65,6 +65,8 @@ class RemovalFileOps {
         int64_t freedBytes = 0;
         // For a folder that stayed: the paths directly under it that went whole.
         std::vector<std::string> goneInside;
+        // Paths inside what went that could not be read to be counted: they went all the same.
+        std::vector<std::string> unread;
     };
     // True when, in this mode, remove() counts what it freed; the worker then measures nothing
     // beforehand and takes the count after each remove().
@@ -97,6 +99,9 @@ struct RemovalResult {
     // Keyed by the path that stayed; never a key of `freed`. Credit `freedBytes` to the total and
     // drop `goneInside` from the tree; deeper losses inside the other children are not listed.
     std::unordered_map<std::string, Partial> partlyRemoved;
+    // What went with a removed path (its key in `freed`) but could not be read to be counted there:
+    // it left the disk all the same, and counts as it was last seen.
+    std::unordered_map<std::string, std::vector<std::string>> uncounted;
 };
 
 // Removes the items one by one. Runs on a worker thread and touches nothing but `ops`.

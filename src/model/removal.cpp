@@ -443,7 +443,8 @@ std::vector<std::string> recheckedPaths(const RemovalResult& result) {
 }
 
 RemovalFigures removalFigures(const RemovalResult& result,
-                              const std::unordered_map<std::string, TreeRemeasure::Weight>& weights) {
+                              const std::unordered_map<std::string, TreeRemeasure::Weight>& weights,
+                              const std::function<int64_t(const std::string&)>& scanned) {
     RemovalFigures figures;
     std::unordered_set<std::string> failed;
     for (const DeletionFailure& failure : result.failures)
@@ -474,6 +475,17 @@ RemovalFigures removalFigures(const RemovalResult& result,
         note(normalized, whole);
         if (whole) figures.removed.push_back(path);
     }
+    // What went whole with a path but could not be read to be counted left the disk all the same:
+    // it counts as the scan saw it.
+    if (scanned)
+        for (const auto& [path, unread] : result.uncounted) {
+            if (!result.freed.count(path)) continue;
+            int64_t bytes = 0;
+            for (const std::string& inside : unread)
+                bytes += std::max<int64_t>(0, scanned(DiskScanner::normalize(inside)));
+            figures.credited[path] += bytes;
+            figures.total += bytes;
+        }
     // What the worker counted itself of the folders that stayed.
     for (const auto& [path, partial] : result.partlyRemoved) {
         if (partial.freedBytes > 0) {
@@ -485,7 +497,9 @@ RemovalFigures removalFigures(const RemovalResult& result,
     figures.count = int64_t(figures.removed.size());
     for (const std::string& path : stayed) {
         const auto weight = weights.find(path);
-        if (weight == weights.end()) continue;
+        // A place the measure could not read whole may hold more than it counted: what it counts no
+        // longer says what went, nor what is left.
+        if (weight == weights.end() || !weight->second.readAfter) continue;
         const int64_t went = std::max<int64_t>(0, weight->second.before - weight->second.after);
         figures.left[path] = weight->second.after;
         if (!reported.count(path) && went > 0) {

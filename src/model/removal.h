@@ -107,9 +107,11 @@ struct RemovalFigures {
     int64_t count = 0;  // paths that went whole, and the files that went of the others
 };
 // `weights` are what the tree, measured again where the removal touched it, counted at each path
-// before and counts now.
+// before and counts now; `scanned` what the tree counted at a path before the removal (for what went
+// but could not be read to be counted).
 RemovalFigures removalFigures(const RemovalResult& result,
-                              const std::unordered_map<std::string, TreeRemeasure::Weight>& weights);
+                              const std::unordered_map<std::string, TreeRemeasure::Weight>& weights,
+                              const std::function<int64_t(const std::string&)>& scanned = {});
 
 // How long the removal's animation stays on screen at least, for `entries` selection entries.
 std::chrono::milliseconds removalHold(size_t entries);

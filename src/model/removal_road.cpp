@@ -677,8 +677,14 @@ void RemovalRoad::measureAfterRemoval(RemovalOutcome& outcome) {
     if (outcome.tree)
         outcome.measured = MeasuredTree::of(*outcome.tree, outcome.touched, recheckedPaths(outcome.result));
     const std::unordered_map<std::string, TreeRemeasure::Weight> unweighed;
-    outcome.figures =
-        removalFigures(outcome.result, outcome.measured ? outcome.measured->measured.weights() : unweighed);
+    // What the tree counted at a folder before the removal: it is not changed until the main thread
+    // applies the measure.
+    const auto scanned = [tree = outcome.tree.get()](const std::string& path) -> int64_t {
+        const std::shared_ptr<DirNode> node = tree ? tree->node(path) : nullptr;
+        return node ? node->size() : 0;
+    };
+    outcome.figures = removalFigures(
+        outcome.result, outcome.measured ? outcome.measured->measured.weights() : unweighed, scanned);
     outcome.removedSet.insert(outcome.figures.removed.begin(), outcome.figures.removed.end());
     // The figures hold what the completion needs of the freed map, which is let go of here rather
     // than on the main thread.

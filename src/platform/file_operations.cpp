@@ -72,16 +72,17 @@ std::optional<RemovalError> FileOperations::removeReviewed(const std::string& pa
     // A refused Trash move stays a failure: it never turns into a removal for good.
     if (!permanently) {
         int64_t leaving = 0;
-        std::optional<RemovalError> error =
-            Trash::moveToTrash(path, anchors_, &leaving, pinned_, reviewed, &knownMounts_, &namesTaken_);
-        counted_ = Counted{leaving, {}};
+        std::vector<std::string> unread;
+        std::optional<RemovalError> error = Trash::moveToTrash(path, anchors_, &leaving, pinned_, reviewed,
+                                                               &knownMounts_, &namesTaken_, &unread);
+        counted_ = Counted{leaving, {}, std::move(unread)};
         return error;
     }
     FileRemover::Report report =
         FileRemover::removeForGood(path, anchors_, pinned_, reviewed, &knownMounts_, stop_);
     for (const auto& [key, names] : report.linkedNamesGone)
         namesTaken_[key] += names;
-    counted_ = Counted{report.freedBytes, std::move(report.goneInside)};
+    counted_ = Counted{report.freedBytes, std::move(report.goneInside), {}};
     return std::move(report.error);
 }
 

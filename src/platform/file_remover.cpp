@@ -88,8 +88,10 @@ class TreeRemover {
 
     // What removing the whole item would give back: its files' allocated bytes, a hard-linked file
     // only when every one of its names lies inside the item. A part that cannot be read counts 0.
-    int64_t countLeaving(const std::string& name, const LinkedNames* takenBefore, LinkedNames* namesHere) {
+    int64_t countLeaving(const std::string& name, const LinkedNames* takenBefore, LinkedNames* namesHere,
+                         std::vector<std::string>* unread) {
         run(name);
+        if (unread) *unread = std::move(unread_);
         int64_t bytes = report_.freedBytes;
         for (const auto& [key, file] : linked_) {
             nlink_t taken = file.seen;
@@ -125,7 +127,10 @@ class TreeRemover {
                 itemPath_ + ": a Trash folder; only emptying the Trash removes what it holds");
             return fail(*heldTrash_);
         }
-        if (auto error = enter(baseFd_, name, item)) return fail(*error);
+        if (auto error = enter(baseFd_, name, item)) {
+            noteUnread(*error, itemPath_);
+            return fail(*error);
+        }
         while (!frames_.empty()) {
             if (stop_ && stop_->load())
                 return fail(
@@ -149,15 +154,20 @@ class TreeRemover {
             // depth of the tree each time.
             if (int code = statEntry(folder.fd.get(), name.c_str(), entry)) {
                 if (code == ENOENT) return gone(name);  // vanished meanwhile: as good as removed
-                return keep(
-                    removalErrorAt(code, folder.fd.get(), name.c_str(), pathOf(name), FailedStep::unlink));
+                RemovalError error =
+                    removalErrorAt(code, folder.fd.get(), name.c_str(), pathOf(name), FailedStep::unlink);
+                noteUnread(error, pathOf(name));
+                return keep(std::move(error));
             }
             if (entry.crossesMount(folder.info)) return keep(RemovalError::mountPoint(pathOf(name)));
             if (!entry.isFolder()) {
                 if (auto error = unlinkFile(folder.fd.get(), name, entry)) return keep(std::move(*error));
                 return gone(name);
             }
-            if (auto error = enter(folder.fd.get(), name, entry)) return keep(std::move(*error));
+            if (auto error = enter(folder.fd.get(), name, entry)) {
+                noteUnread(*error, pathOf(name));
+                return keep(std::move(*error));
+            }
             return std::nullopt;
         }
         // Empty now (or, when counting, done): take it out of the folder below it, which may need
@@ -309,6 +319,14 @@ class TreeRemover {
         return code;
     }
 
+    // Counting, an entry that cannot be read counts nothing: which one it was is noted, so what goes
+    // with it can be counted as it was last seen.
+    void noteUnread(const RemovalError& error, const std::string& path) {
+        if (countOnly_ && error.domain == RemovalError::Domain::posix &&
+            error.cause != RemovalError::Cause::mountPoint)
+            unread_.push_back(path);
+    }
+
     // One entry directly inside the deepest folder is gone; the item's own children are listed.
     std::optional<RemovalError> gone(const std::string& name) {
         if (frames_.size() == 1) goneTop_.push_back(name);
@@ -352,6 +370,7 @@ class TreeRemover {
     size_t lowestOpen_ = 0;
     std::vector<std::string> goneTop_;       // entries directly in the item that went whole
     std::optional<RemovalError> firstKept_;  // why the first entry that stayed did
+    std::vector<std::string> unread_;        // counting: the entries that could not be read
     FileRemover::Report report_;
 };
 
@@ -365,9 +384,9 @@ FileRemover::Report FileRemover::removeEntry(int parentFd, const std::string& na
 
 int64_t FileRemover::bytesLeaving(int parentFd, const std::string& name, const std::string& path,
                                   const LinkedNames* takenBefore, LinkedNames* namesHere,
-                                  std::optional<RemovalError>* heldTrash) {
+                                  std::optional<RemovalError>* heldTrash, std::vector<std::string>* unread) {
     TreeRemover counter(parentFd, path, false, true);
-    const int64_t bytes = counter.countLeaving(name, takenBefore, namesHere);
+    const int64_t bytes = counter.countLeaving(name, takenBefore, namesHere, unread);
     if (heldTrash) *heldTrash = counter.heldTrash();
     return bytes;
 }

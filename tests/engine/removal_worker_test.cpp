@@ -220,8 +220,8 @@ class CountingOps : public FakeOps {
     bool countsFreedBytes(bool permanently) const override { return permanently; }
     std::optional<RemovalError> remove(const std::string& path, bool permanently) override {
         auto error = FakeOps::remove(path, permanently);
-        last =
-            Counted{counted.count(path) ? counted[path] : 0, error ? goneInside : std::vector<std::string>{}};
+        last = Counted{
+            counted.count(path) ? counted[path] : 0, error ? goneInside : std::vector<std::string>{}, {}};
         return error;
     }
     std::optional<Counted> takeCounted() override { return std::exchange(last, std::nullopt); }
