@@ -699,7 +699,11 @@ TEST_F(ReviewSheetTest, FailureSheetListsGroupsAndCloses) {
     state_->removal().setLastRemoval({{"/nimbrel-test/went", 4096}});
     FailureSheet sheet(*state_, failures);
     EXPECT_TRUE(says(sheet, "Everything else was nimbrelised."));
-    EXPECT_EQ(sheet.rowCount(), 151);  // 150 in use, 1 other
+    // Before it is shown (and moves in) it holds what fills its list, not every row; shown, the
+    // rest joins below.
+    EXPECT_LT(sheet.rowCount(), 20);
+    sheet.show();
+    EXPECT_TRUE(waitUntil([&] { return sheet.rowCount() == 151; }));  // 150 in use, 1 other
     EXPECT_EQ(sheet.groupCopyButtons().size(), 2u);
     EXPECT_FALSE(sheet.fullDiskAccessButton()->isVisibleTo(&sheet));
     auto rows = sheet.findChildren<FailureRow*>();
