@@ -75,6 +75,14 @@ RemovalError RemovalError::changed(const std::string& path, const std::string& w
     return refused(Cause::changedSinceScan, path + ": changed since the scan (" + what + "); left as it is");
 }
 
+RemovalError RemovalError::mountPoint(const std::string& path) {
+    RemovalError error =
+        refused(Cause::mountPoint, path + ": a mounted file system (mount point); never entered or removed");
+    error.domain = Domain::posix;
+    error.code = EXDEV;
+    return error;
+}
+
 bool RemovalError::allowsClearInside() const {
     return cause == Cause::unknown || cause == Cause::ownFolderLocked || cause == Cause::immutable;
 }

@@ -87,6 +87,8 @@ struct RemovalError {
     static RemovalError refused(Cause cause, std::string description);
     // The entry at `path` is no longer the one that was reviewed; `what` says how it differs.
     static RemovalError changed(const std::string& path, const std::string& what);
+    // `path` is a mount point (another file system, or a bind mount): never entered nor removed.
+    static RemovalError mountPoint(const std::string& path);
 
     bool isNotFound() const;
     // False when the item must stay whole: emptying it instead would take apart a folder that the

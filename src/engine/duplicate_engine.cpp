@@ -226,10 +226,11 @@ std::string replacePlaceholders(std::string text, const std::string& placeholder
 
 }  // namespace
 
-std::string DuplicateProgress::text(const std::function<std::string(int64_t)>& bytes) const {
+std::string DuplicateProgress::text(const std::function<std::string(int64_t)>& bytes,
+                                    const std::function<std::string(int64_t)>& count) const {
     if (stage == Stage::fingerprinting) {
-        return replacePlaceholders(localized("Fingerprinting files… %lld of %lld"), "%lld",
-                                   std::to_string(done), std::to_string(total));
+        return replacePlaceholders(localized("Fingerprinting files… %lld of %lld"), "%lld", count(done),
+                                   count(total));
     }
     return replacePlaceholders(localized("Verifying contents… %@ of %@"), "%@",
                                bytes(std::max<int64_t>(done, 0)), bytes(std::max<int64_t>(total, 0)));

@@ -55,9 +55,10 @@ struct DuplicateProgress {
     int64_t done = 0;   // files fingerprinted, or bytes verified
     int64_t total = 0;  // candidate files, or candidate bytes
 
-    // The localised status line. Byte counts are written by `bytes`, which belongs to the display
-    // layer; the engine has no byte formatter of its own.
-    std::string text(const std::function<std::string(int64_t)>& bytes) const;
+    // The localised status line. Byte counts are written by `bytes` and file counts by `count`,
+    // which belong to the display layer; the engine has no locale of its own.
+    std::string text(const std::function<std::string(int64_t)>& bytes,
+                     const std::function<std::string(int64_t)>& count) const;
 };
 
 using DuplicateProgressFn = std::function<void(const DuplicateProgress&)>;

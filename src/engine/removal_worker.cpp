@@ -23,7 +23,7 @@ RemovalResult RemovalWorker::run(const std::vector<DeletionItem>& items, const s
         auto error = removeOne(item.path, item.size, item.reviewed());
         if (!error) continue;
         if (item.clearInsideOnFailure && error->allowsClearInside() && ops_.isFolder(item.path))
-            clearInside(item.path, 0, *error);
+            clearInside(item.path, 0, *error, item.identity);
         else
             fail(item.path, *error);
     }
@@ -56,6 +56,7 @@ std::optional<RemovalError> RemovalWorker::removeOne(const std::string& path,
     std::optional<RemovalFileOps::Counted> done = counted ? ops_.takeCounted() : std::nullopt;
     if (!error) {
         result_.freed[path] = !counted ? size : done ? done->freedBytes : knownSize.value_or(0);
+        if (done && !done->unread.empty()) result_.uncounted[path] = std::move(done->unread);
         return std::nullopt;
     }
     if (done && (done->freedBytes > 0 || !done->goneInside.empty())) {
@@ -70,28 +71,43 @@ int64_t RemovalWorker::measure(const std::string& path) {
     return ops_.allocatedSize(DiskScanner::normalize(path));
 }
 
-void RemovalWorker::clearInside(const std::string& folder, int depth, const RemovalError& folderError) {
-    auto listing = ops_.list(folder);
-    if (listing.error || listing.names.empty()) {
+void RemovalWorker::clearInside(const std::string& folder, int depth, const RemovalError& folderError,
+                                const std::optional<EntryIdentity>& identity) {
+    // Listed through the folder whose identity was checked, so a folder put in its place since is
+    // never emptied; each entry then goes only while it is what the listing read.
+    auto listing = ops_.list(folder, identity);
+    if (listing.error && !listing.error->allowsClearInside()) {
+        fail(folder, *listing.error);
+        return;
+    }
+    if (listing.error || listing.entries.empty()) {
         // The folder stays and nothing inside it can go: report why it stayed.
         fail(folder, folderError);
         return;
     }
-    for (const std::string& name : listing.names) {
+    for (const RemovalFileOps::Listing::Entry& entry : listing.entries) {
         if (stopped()) return;
-        std::string child = folder + "/" + name;
-        auto error = removeOne(child, std::nullopt);
+        std::string child = folder + "/" + entry.name;
+        auto error = removeOne(child, std::nullopt, {entry.identity});
         if (!error) continue;
-        if (depth < kMaxClearDepth && error->allowsClearInside() && ops_.isFolder(child))
-            clearInside(child, depth + 1, *error);
+        const bool isFolder =
+            entry.identity ? entry.identity->type == EntryIdentity::Type::folder : ops_.isFolder(child);
+        if (depth < kMaxClearDepth && error->allowsClearInside() && isFolder)
+            clearInside(child, depth + 1, *error, entry.identity);
         else
             fail(child, *error);
     }
+    // The folder itself stays, however much of what it held went: the report says so, and why.
+    RemovalError stayed = folderError;
+    stayed.description += "; the folder itself stays, emptied of what could go";
+    fail(folder, stayed);
 }
 
 void RemovalWorker::fail(const std::string& path, const RemovalError& error) {
     if (error.isNotFound()) {
-        result_.freed[path] = 0;
+        // Gone already, maybe by this very removal (a folder emptied before its own item came up):
+        // a credit once recorded stays.
+        result_.freed.try_emplace(path, 0);
         return;
     }
     result_.failures.push_back({path, DeletionFailure::classify(error), error.description});

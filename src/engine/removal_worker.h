@@ -29,13 +29,21 @@ class RemovalFileOps {
     }
     // True when `path` itself is a folder; a symbolic link is never a folder here.
     virtual bool isFolder(const std::string& path) = 0;
-    // The folder's names in the order the file system gives them, hidden ones included; the
-    // error when the folder cannot be listed.
+    // The folder's entries in the order the file system gives them, hidden ones included, each as
+    // it was read through the folder opened to list it; the error when the folder cannot be listed.
     struct Listing {
-        std::vector<std::string> names;
+        struct Entry {
+            std::string name;
+            std::optional<EntryIdentity> identity = std::nullopt;  // unset when it could not be read
+            bool mountPoint = false;                               // another file system is mounted there
+        };
+        std::vector<Entry> entries;
+        std::optional<EntryIdentity> folder = std::nullopt;  // the folder itself, as it was listed
         std::optional<RemovalError> error;
     };
-    virtual Listing list(const std::string& folder) = 0;
+    // Lists `folder` only while it is the folder `expected` describes (when given): a folder put in
+    // its place, a link, or a mount point is listed never, and the error says why.
+    virtual Listing list(const std::string& folder, const std::optional<EntryIdentity>& expected) = 0;
     // Allocated bytes of a normalised path; 0 when it cannot be read.
     virtual int64_t allocatedSize(const std::string& normalizedPath) = 0;
     // True when `path` is a file with other hard links: removing this name frees nothing.
@@ -57,6 +65,8 @@ class RemovalFileOps {
         int64_t freedBytes = 0;
         // For a folder that stayed: the paths directly under it that went whole.
         std::vector<std::string> goneInside;
+        // Paths inside what went that could not be read to be counted: they went all the same.
+        std::vector<std::string> unread;
     };
     // True when, in this mode, remove() counts what it freed; the worker then measures nothing
     // beforehand and takes the count after each remove().
@@ -89,6 +99,9 @@ struct RemovalResult {
     // Keyed by the path that stayed; never a key of `freed`. Credit `freedBytes` to the total and
     // drop `goneInside` from the tree; deeper losses inside the other children are not listed.
     std::unordered_map<std::string, Partial> partlyRemoved;
+    // What went with a removed path (its key in `freed`) but could not be read to be counted there:
+    // it left the disk all the same, and counts as it was last seen.
+    std::unordered_map<std::string, std::vector<std::string>> uncounted;
 };
 
 // Removes the items one by one. Runs on a worker thread and touches nothing but `ops`.
@@ -114,7 +127,10 @@ class RemovalWorker {
     // Removes one path and records it as freed or as partly removed; the error, if any, is returned.
     std::optional<RemovalError> removeOne(const std::string& path, std::optional<int64_t> knownSize,
                                           const ReviewedEntry& reviewed = {});
-    void clearInside(const std::string& folder, int depth, const RemovalError& folderError);
+    // Empties a folder that could not go whole (`folderError`), listed only while it is the folder
+    // `identity` describes; the folder itself stays, and a failure says so.
+    void clearInside(const std::string& folder, int depth, const RemovalError& folderError,
+                     const std::optional<EntryIdentity>& identity);
     void fail(const std::string& path, const RemovalError& error);
     bool stopped() const { return ops_.stopped(); }
 

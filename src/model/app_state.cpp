@@ -141,7 +141,8 @@ AppState::AppState(AppStateServices services, QObject* parent)
       duplicates_(new DuplicatesModel(this, &userPool())),
       queue_(new CleanQueue(this)),
       selection_(std::make_unique<Selection>(
-          *queue_, [this] { return result_.get(); }, [this] { return cleanup_; })),
+          *queue_, [this] { return result_.get(); }, [this] { return cleanup_; },
+          [this] { return pathLeads(); })),
       cleanup_(
           new CleanupModel(this, &userPool(), &utilityPool(),
                            services_.cleanupDisk ? *services_.cleanupDisk : CleanupModel::Disk::real())) {
@@ -432,6 +433,7 @@ void AppState::scan(const std::string& target) {
     // status waits, and the window must not.
     struct Scanned {
         std::optional<PinnedFolder> pin;
+        PathLeads leads;
         std::shared_ptr<ScanResult> result;
         std::unordered_map<std::string, CleanQueue::Seen> seen;
     };
@@ -441,13 +443,17 @@ void AppState::scan(const std::string& target) {
          selection = queue().snapshot()]() mutable {
             Scanned scanned;
             scanned.pin = PinnedFolder::pin(path);
+            scanned.leads.read(path);
             scanned.result = scanner(path, options, firstID, *token, forward);
             if (scanned.result) scanned.seen = seenByScan(*scanned.result, *selection);
             selection.reset();  // the queue need not copy its list to change it
             return scanned;
         },
         [this, token, path](Scanned scanned) {
-            if (scanToken_ == token) scanningRootPin_ = std::move(scanned.pin);
+            if (scanToken_ == token) {
+                scanningRootPin_ = std::move(scanned.pin);
+                scanningLeads_ = std::move(scanned.leads);
+            }
             finishScan(token, path, std::move(scanned.result), std::move(scanned.seen));
         });
 }
@@ -492,6 +498,7 @@ void AppState::finishScan(const std::shared_ptr<CancelToken>& token, const std::
         const bool unreadable = result->unreadableCount() > 0;
         if (!services_.isDemo()) reportUnreadable(*result);
         resultRootPin_ = std::move(scanningRootPin_);
+        resultLeads_ = std::exchange(scanningLeads_, {});
         resultMounts_ = std::move(scanningMounts_);
         setResult(std::move(result));
         setLargestCategory(std::nullopt);
@@ -568,6 +575,13 @@ void AppState::removeRecent(const std::string& path) {
     if (std::erase(recents, path) == 0) return;
     setRecents(recents);
     Prefs::setRecentTargets(recents_);
+}
+
+PathLeads AppState::pathLeads() const {
+    PathLeads leads = resultLeads_;
+    leads.add(cleanup_->leads());
+    leads.add(removal_->reviewLeads());
+    return leads;
 }
 
 Selection::Toggled AppState::toggleSelection(const CleanItem& item) {

@@ -171,6 +171,9 @@ class AppState : public QObject {
     CleanQueue& queue() const { return *queue_; }
     // The rules of ticking, over the queue.
     Selection& selection() const { return *selection_; }
+    // Where the linked folders Nimbrel knows of lead (the scanned root, the junk locations' folders),
+    // by which entries naming one place by two paths are told to overlap.
+    PathLeads pathLeads() const;
     CleanupModel& cleanup() const { return *cleanup_; }
 
     // The removal road: the review, the removal, its hold and its records.
@@ -332,6 +335,7 @@ class AppState : public QObject {
     // The scan root as it was when its scan started, for the running scan and the installed result:
     // removals reach it through a link only while it is still that folder.
     std::optional<PinnedFolder> scanningRootPin_, resultRootPin_;
+    PathLeads scanningLeads_, resultLeads_;  // where the scanned root leads
     // The mounts there were when that scan started: a removal refuses what lies on any other one.
     std::optional<std::vector<MountEntry>> scanningMounts_, resultMounts_;
     std::int64_t nextFileID_ = 0;

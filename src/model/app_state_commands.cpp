@@ -24,8 +24,14 @@ void AppState::emptyTrash() {
     if (emptyingTrash_) return;  // the running one credits the Trash size; a second would count it twice
     const int64_t trashSize = cleanup().trash() ? cleanup().trash()->usage.size : 0;
     if (services_.isDemo()) {
-        // The sample Trash is not the user's: nothing is emptied and nothing is credited.
-        setToast(Toast(trashEmptiedToastText(trashSize), kRemovalSymbol));
+        // The sample Trash is not the user's: it is emptied as a pretended removal goes, its figure
+        // drops and the toast says so, while nothing on disk is touched or credited.
+        cleanup().emptySampleTrash();
+        setToast(
+            Toast(trashSize < 1
+                      ? tr("Trash emptied · demo mode, nothing was deleted")
+                      : tr("Trash emptied · %1 · demo mode, nothing was deleted").arg(Fmt::bytes(trashSize)),
+                  kRemovalSymbol));
         return;
     }
     std::function<CommandResult()> empty = services_.emptyTrash;
@@ -163,7 +169,7 @@ QString withheldToastText(const std::vector<Withheld>& withheld) {
             : AppState::tr(
                   "%1 sets added nothing: their kept copy is selected, being nimbrelised or "
                   "changed since the search");
-    return text.arg(n);
+    return text.arg(Fmt::count(n));
 }
 
 // What "Select extras" reads of the state, taken on the main thread for the worker.

@@ -24,6 +24,7 @@ bool exists(const std::string& path) {
 struct Measured {
     std::unordered_map<std::string, DiskUsage> measurements;
     std::unordered_map<std::string, std::vector<std::string>> folders;
+    PathLeads leads;
     TrashUsage trash;
     std::optional<bool> hasSimulators;
 };
@@ -147,6 +148,10 @@ void CleanupModel::measure() {
                 m.measurements[location.id] = disk.measure(location);
                 // Counted here, so the rows never look at the disk.
                 m.folders[location.id] = disk.folders(location);
+                for (const std::string& folder : m.folders[location.id]) {
+                    m.leads.read(folder);
+                    m.leads.read(PathRules::parent(folder));
+                }
             }
             m.trash = disk.trash(trashFolder);
             if (disk.hasSimulators) m.hasSimulators = disk.hasSimulators();
@@ -154,6 +159,7 @@ void CleanupModel::measure() {
         },
         [this](Measured m) {
             setMeasurements(std::move(m.measurements), std::move(m.folders));
+            leads_ = std::move(m.leads);
             setTrash(m.trash);
             if (m.hasSimulators) setHasSimulators(*m.hasSimulators);
             setContents({});  // listings may be stale now
@@ -217,6 +223,17 @@ void CleanupModel::measureSample(const std::unordered_map<std::string, DiskUsage
             auto contents = contents_;
             contents["caches"] = std::move(measured.cacheContents);
             setContents(std::move(contents));
+        },
+        Qt::QueuedConnection);
+}
+
+void CleanupModel::emptySampleTrash() {
+    if (!sample_) return;
+    // In the next turn, as the measurement after a real empty comes after it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            setTrash(TrashUsage{DiskUsage{0, 0, true, true}});
         },
         Qt::QueuedConnection);
 }

@@ -12,6 +12,7 @@
 
 #include "engine/disk_usage.h"
 #include "engine/junk_location.h"
+#include "engine/path_leads.h"
 #include "engine/trash_contents.h"
 
 namespace nimbrel {
@@ -59,6 +60,8 @@ class CleanupModel : public QObject {
     const std::unordered_map<std::string, DiskUsage>& measurements() const { return measurements_; }
     // The folders of each measured location that were there when it was measured, in order.
     const std::unordered_map<std::string, std::vector<std::string>>& folders() const { return folders_; }
+    // Where those folders, and the folders above them, lead when reached through a link.
+    const PathLeads& leads() const { return leads_; }
     // The home Trash and the user's Trash on every mounted volume: what emptying the Trash deletes.
     const std::optional<TrashUsage>& trash() const { return trash_; }
     const std::unordered_set<std::string>& selected() const { return selected_; }
@@ -86,6 +89,8 @@ class CleanupModel : public QObject {
     // The sample's figures and listing after a pretended removal took `took` from the sample tree
     // (path to what the tree held there): they follow the sample, as the disk's follow the disk.
     void measureSample(const std::unordered_map<std::string, DiskUsage>& took);
+    // The sample's Trash after a pretended empty: it holds nothing, as the disk's Trash would.
+    void emptySampleTrash();
     // The locations the Deep Clean screen lists: measured ones with something to show.
     std::vector<JunkLocation> visibleLocations() const;
     // Lists a location's targets with their sizes into contents(); one listing per location at a time.
@@ -119,6 +124,7 @@ class CleanupModel : public QObject {
 
     std::unordered_map<std::string, DiskUsage> measurements_;
     std::unordered_map<std::string, std::vector<std::string>> folders_;
+    PathLeads leads_;
     std::optional<TrashUsage> trash_;
     std::unordered_set<std::string> selected_;
     bool isMeasuring_ = false;

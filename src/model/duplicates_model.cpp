@@ -177,7 +177,8 @@ void DuplicatesModel::start(int64_t minSize, std::function<Candidates()> gather)
         Background::latestOnly<DuplicateProgress>(this, [this, token](const DuplicateProgress& p) {
             if (token->isCancelled()) return;
             setProgress(p.fraction);
-            setStatus(QString::fromStdString(p.text([](int64_t b) { return Fmt::bytes(b).toStdString(); })));
+            setStatus(QString::fromStdString(p.text([](int64_t b) { return Fmt::bytes(b).toStdString(); },
+                                                    [](int64_t n) { return Fmt::count(n).toStdString(); })));
         });
     Search search = search_;
     if (!search)

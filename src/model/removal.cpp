@@ -56,6 +56,12 @@ void proveExtras(std::vector<DeletionItem>& items,
 
 namespace {
 
+// The name right inside `folder` on the way to `path`, which lies inside it.
+std::string_view nameInside(std::string_view path, std::string_view folder) {
+    const size_t from = folder == "/" ? 1 : folder.size() + 1;
+    return path.substr(from, path.find('/', from) - from);
+}
+
 // Turns the chosen entries into request items, leaving on disk what the review left out.
 class RequestBuilder {
   public:
@@ -73,12 +79,25 @@ class RequestBuilder {
     // A path an entry takes: in the request, left out, or opened to leave out what lies in it.
     void take(std::string path, std::optional<int64_t> size, bool clearInside, bool reviewedAsFile,
               std::optional<EntryIdentity> identity, bool asEntry);
-    // Some of what stays lies inside `path`.
-    bool holdsStaying(const std::string& path) const;
-    // `folder` gives way to what stays inside it: the rest of what it holds goes instead, while it
-    // is still the folder that was reviewed.
-    void giveWay(const std::string& folder, bool clearInside, const std::optional<EntryIdentity>& identity);
+    // Puts a path in the request, once.
+    void add(std::string path, std::optional<int64_t> size, bool clearInside, bool reviewedAsFile,
+             std::optional<EntryIdentity> identity, bool asEntry);
+    // Some of what stays lies inside the place `led`.
+    bool holdsStaying(const std::string& led) const;
+    // `folder` (leading to `led`) gives way to what stays inside it: the rest of what it holds goes
+    // instead, from the folder that was reviewed. The error when it cannot be opened as such, or
+    // when something that stays can no longer be found in it as it was reviewed: then nothing of it
+    // may go.
+    std::optional<RemovalError> giveWay(const std::string& folder, const std::string& led, bool clearInside,
+                                        const std::optional<EntryIdentity>& identity);
     void pin(const std::string& folder, std::optional<PinnedFolder> pinned);
+
+    // What the request held before a folder was opened, to take back all it gained if it stays whole.
+    struct Mark {
+        size_t items, refused, failures, pinned, expanded;
+    };
+    Mark mark() const;
+    void takeBack(const Mark& mark);
 
     const std::vector<CleanItem>& queue_;
     const std::unordered_set<std::string>& ids_;
@@ -88,7 +107,10 @@ class RequestBuilder {
     std::vector<std::string> expanded_;
     std::unordered_map<size_t, std::vector<JunkEntry>> targets_;
     Overlaps overlaps_;
+    // Where what the review left out lies (led paths), and what each entry of it is when known: it
+    // is found by that wherever a listing meets it, renamed or not.
     Reach staying_;
+    std::unordered_map<std::string, InodeKey> stayingKeys_;
     std::shared_ptr<const DiskGuard> guard_;  // made when a folder is first opened
     bool opened_ = false;                     // the entry in hand was opened to leave something out
 };
@@ -116,27 +138,37 @@ void RequestBuilder::judgeOverlaps() {
     const std::vector<JunkLocation> byTargets;  // none: a location reaches what it listed
     for (size_t e = 0; e < queue_.size(); ++e) {
         const bool junk = queue_[e].kind == CleanItem::Kind::junk;
-        reaches.push_back(
-            Selection::reach(queue_[e], byTargets, junk ? &targets(e) : nullptr, sources_.contentsOnly));
+        reaches.push_back(Selection::reach(queue_[e], byTargets, junk ? &targets(e) : nullptr,
+                                           sources_.contentsOnly, &sources_.leads));
     }
     overlaps_ = Overlaps::of(reaches);
     // An entry left out stays on disk, whichever chosen entry holds it.
     const auto goes = [this](Overlaps::Entry h) { return chosen(h); };
-    for (size_t e = 0; e < queue_.size(); ++e)
-        if (!ids_.count(queue_[e].id) && overlaps_.goingHolder(Overlaps::Entry(e), goes))
-            for (Reach::Area& area : reaches[e].areas)
-                staying_.areas.push_back(std::move(area));
+    for (size_t e = 0; e < queue_.size(); ++e) {
+        if (ids_.count(queue_[e].id) || !overlaps_.goingHolder(Overlaps::Entry(e), goes)) continue;
+        const auto know = [this](const std::string& led, const std::optional<EntryIdentity>& identity) {
+            if (identity) stayingKeys_.emplace(led, identity->key);
+        };
+        if (queue_[e].kind == CleanItem::Kind::junk) {
+            for (const JunkEntry& target : targets(e))
+                know(sources_.leads.lead(target.path), target.identity);
+        } else if (!reaches[e].areas.empty() && !reaches[e].areas.front().insideOnly) {
+            know(reaches[e].areas.front().path, queue_[e].identity);
+        }
+        for (Reach::Area& area : reaches[e].areas)
+            staying_.areas.push_back(std::move(area));
+    }
     staying_.finish();
 }
 
-bool RequestBuilder::holdsStaying(const std::string& path) const {
-    // The areas are ordered by path: those inside `path` follow "<path>/".
-    const std::string slash = path == "/" ? "/" : path + '/';
+bool RequestBuilder::holdsStaying(const std::string& led) const {
+    // The areas are ordered by path: those inside `led` follow "<led>/".
+    const std::string slash = led == "/" ? "/" : led + '/';
     const auto it = std::lower_bound(staying_.areas.begin(), staying_.areas.end(), slash,
                                      [](const Reach::Area& a, const std::string& p) { return a.path < p; });
-    if (it != staying_.areas.end() && PathRules::isInside(it->path, path)) return true;
+    if (it != staying_.areas.end() && PathRules::isInside(it->path, led)) return true;
     // A folder whose contents stay.
-    const Reach::Area* here = staying_.at(path);
+    const Reach::Area* here = staying_.at(led);
     return here && here->insideOnly;
 }
 
@@ -147,16 +179,44 @@ void RequestBuilder::pin(const std::string& folder, std::optional<PinnedFolder> 
     if (pinned) all.push_back(std::move(*pinned));
 }
 
+RequestBuilder::Mark RequestBuilder::mark() const {
+    return {removal_.request.items.size(), removal_.refused.size(), removal_.failures.size(),
+            removal_.request.pinnedFolders.size(), expanded_.size()};
+}
+
+void RequestBuilder::takeBack(const Mark& mark) {
+    std::vector<DeletionItem>& items = removal_.request.items;
+    for (size_t i = mark.items; i < items.size(); ++i)
+        seen_.erase(items[i].path);
+    for (size_t i = mark.refused; i < removal_.refused.size(); ++i)
+        seen_.erase(removal_.refused[i].path);
+    items.resize(mark.items);
+    removal_.refused.resize(mark.refused);
+    removal_.failures.resize(mark.failures);
+    removal_.request.pinnedFolders.resize(mark.pinned);
+    expanded_.resize(mark.expanded);
+}
+
+void RequestBuilder::add(std::string path, std::optional<int64_t> size, bool clearInside, bool reviewedAsFile,
+                         std::optional<EntryIdentity> identity, bool asEntry) {
+    if (!asEntry) expanded_.push_back(path);
+    if (!seen_.insert(path).second) return;
+    removal_.request.items.push_back(
+        {std::move(path), size, clearInside, reviewedAsFile, std::move(identity)});
+}
+
 void RequestBuilder::take(std::string path, std::optional<int64_t> size, bool clearInside,
                           bool reviewedAsFile, std::optional<EntryIdentity> identity, bool asEntry) {
     // A listed name that would read as another path ("..") is no path to remove.
     if (!asEntry && !PathRules::isNormalAbsolute(path)) return;
     if (!staying_.areas.empty()) {
-        if (staying_.takes(path)) return;
-        if (holdsStaying(path)) {
-            // A file holds nothing: what was reviewed as one is not opened.
-            if (reviewedAsFile || (identity && identity->type != EntryIdentity::Type::folder)) return;
-            // Nor is a folder the guard keeps: it is refused, as it would have been without the entry
+        const std::string led = sources_.leads.lead(path);
+        if (staying_.takes(led)) return;
+        // A file or a link holds nothing (a link goes as a link): what was reviewed as one is taken
+        // as it is, and the removal refuses a folder found in its place.
+        const bool folder = !reviewedAsFile && (!identity || identity->type == EntryIdentity::Type::folder);
+        if (folder && holdsStaying(led)) {
+            // A folder the guard keeps: it is refused, as it would have been without the entry
             // left out, and stays whole.
             if (!guard_) guard_ = sources_.guard ? sources_.guard() : DiskGuard::current();
             if (guard_->isProtected(path)) {
@@ -165,28 +225,100 @@ void RequestBuilder::take(std::string path, std::optional<int64_t> size, bool cl
                         {path, DeletionFailure::Reason::safetyGuard, guard_->reason(path)});
                 return;
             }
+            // Opened whole or not at all: a folder that cannot give way as reviewed stays, with all
+            // it holds, and its entry with it.
+            const Mark before = mark();
+            if (auto error = giveWay(path, led, clearInside, identity)) {
+                takeBack(before);
+                if (seen_.insert(path).second)
+                    removal_.failures.push_back(
+                        {path, DeletionFailure::classify(*error), error->description});
+                return;
+            }
             opened_ = true;
-            giveWay(path, clearInside, identity);
             return;
         }
     }
-    if (!asEntry) expanded_.push_back(path);
-    if (!seen_.insert(path).second) return;
-    removal_.request.items.push_back(
-        {std::move(path), size, clearInside, reviewedAsFile, std::move(identity)});
+    add(std::move(path), size, clearInside, reviewedAsFile, std::move(identity), asEntry);
 }
 
-void RequestBuilder::giveWay(const std::string& folder, bool clearInside,
-                             const std::optional<EntryIdentity>& identity) {
-    // What is listed goes only from the folder that was reviewed: one put in its place since keeps
-    // everything in it.
-    if (identity)
-        pin(folder, PinnedFolder{folder, identity->key.device, identity->key.inode});
+std::optional<RemovalError> RequestBuilder::giveWay(const std::string& folder, const std::string& led,
+                                                    bool clearInside,
+                                                    const std::optional<EntryIdentity>& identity) {
+    // Listed through the folder that was reviewed: a link, a mount point or another folder in its
+    // place is not opened.
+    const RemovalFileOps::Listing listing = sources_.listFolder(folder, identity);
+    if (listing.error) return listing.error;
+    // What is listed goes only from that folder: one put in its place since keeps all it holds.
+    if (const std::optional<EntryIdentity>& seen = listing.folder ? listing.folder : identity)
+        pin(folder, PinnedFolder{folder, seen->key.device, seen->key.inode});
     else if (sources_.pin)
         pin(folder, sources_.pin(folder));
-    // An unreadable folder offers nothing: it stays whole.
-    for (const std::string& name : sources_.listFolder(folder).names)
-        take(folder + "/" + name, std::nullopt, clearInside, false, std::nullopt, false);
+
+    // Everything left out in this folder must be found in it, or nothing here may go: an entry by
+    // what it is (renamed, it is still the one kept), the folders on the way to deeper ones by name.
+    const std::vector<RemovalFileOps::Listing::Entry>& entries = listing.entries;
+    std::vector<bool> stays(entries.size(), false);
+    const std::string slash = led == "/" ? "/" : led + '/';
+    auto area = std::lower_bound(staying_.areas.begin(), staying_.areas.end(), slash,
+                                 [](const Reach::Area& a, const std::string& p) { return a.path < p; });
+    std::unordered_map<std::string_view, size_t> byName;
+    std::unordered_map<InodeKey, std::vector<size_t>> byKey;
+    if (area != staying_.areas.end() && PathRules::isInside(area->path, led))
+        for (size_t i = 0; i < entries.size(); ++i) {
+            byName.emplace(entries[i].name, i);
+            if (entries[i].identity) byKey[entries[i].identity->key].push_back(i);
+        }
+    for (; area != staying_.areas.end() && PathRules::isInside(area->path, led); ++area) {
+        const std::string_view name = nameInside(area->path, led);
+        const bool direct = area->path.size() == slash.size() + name.size();
+        const auto key = direct ? stayingKeys_.find(area->path) : stayingKeys_.end();
+        bool found = false;
+        if (key != stayingKeys_.end() && !byKey.empty()) {
+            if (const auto same = byKey.find(key->second); same != byKey.end())
+                for (size_t i : same->second) {
+                    stays[i] = true;
+                    found = true;
+                }
+        } else if (const auto named = byName.find(name); named != byName.end()) {
+            const std::optional<EntryIdentity>& what = entries[named->second].identity;
+            found = direct || !what || what->type == EntryIdentity::Type::folder;
+        }
+        if (!found)
+            return RemovalError::refused(RemovalError::Cause::changedSinceScan,
+                                         folder + ": “" + std::string(name) +
+                                             "”, which the review left out, is no longer found there as it "
+                                             "was reviewed, so nothing that holds it was removed");
+    }
+
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (stays[i]) continue;
+        const RemovalFileOps::Listing::Entry& entry = entries[i];
+        std::string path = folder + "/" + entry.name;
+        if (!PathRules::isNormalAbsolute(path)) continue;
+        const std::string childLed = slash + entry.name;
+        if (staying_.takes(childLed)) continue;
+        // Opening never enters another file system: a mount point inside is refused as it is when
+        // ticked.
+        if (entry.mountPoint) {
+            const RemovalError error = RemovalError::mountPoint(path);
+            removal_.failures.push_back({path, DeletionFailure::classify(error), error.description});
+            continue;
+        }
+        if (holdsStaying(childLed)) {
+            if (!guard_) guard_ = sources_.guard ? sources_.guard() : DiskGuard::current();
+            if (guard_->isProtected(path)) {
+                if (seen_.insert(path).second)
+                    removal_.refused.push_back(
+                        {path, DeletionFailure::Reason::safetyGuard, guard_->reason(path)});
+                continue;
+            }
+            if (auto error = giveWay(path, childLed, clearInside, entry.identity)) return error;
+            continue;
+        }
+        add(std::move(path), std::nullopt, clearInside, false, entry.identity, false);
+    }
+    return std::nullopt;
 }
 
 std::optional<ReviewedRemoval> RequestBuilder::build() {
@@ -235,15 +367,23 @@ std::optional<ReviewedRemoval> RequestBuilder::build() {
                     pinFolderOf(request.items.back().path, sources_, request.pinnedFolders);
             }
         } else {
-            // The folder itself stays; an unreadable one simply offers nothing. The system's own
-            // entries are left alone.
-            for (const std::string& name : sources_.listFolder(entry.id).names)
-                if (name.rfind(Selection::kSystemCaches, 0) != 0)
-                    take(entry.id + "/" + name, std::nullopt, clearInside, false, std::nullopt, false);
+            // The folder itself stays; the system's own entries are left alone. One that cannot be
+            // listed as it was reviewed stays selected, and the report says why.
+            const RemovalFileOps::Listing listing = sources_.listFolder(entry.id, entry.identity);
+            if (listing.error) {
+                if (seen_.insert(entry.id).second)
+                    removal_.failures.push_back(
+                        {entry.id, DeletionFailure::classify(*listing.error), listing.error->description});
+                continue;
+            }
+            for (const RemovalFileOps::Listing::Entry& inside : listing.entries)
+                if (inside.name.rfind(Selection::kSystemCaches, 0) != 0)
+                    take(entry.id + "/" + inside.name, std::nullopt, clearInside, false, inside.identity,
+                         false);
         }
         removal_.clearedIDs.insert(entry.id);
     }
-    if (request.items.empty() && removal_.refused.empty()) return std::nullopt;
+    if (request.items.empty() && removal_.refused.empty() && removal_.failures.empty()) return std::nullopt;
     if (!extras.empty()) proveExtras(request.items, extras);
     for (std::string& path : expanded_) {
         if (request.queueIDs.count(path) && !removal_.clearedIDs.count(path))
@@ -303,7 +443,8 @@ std::vector<std::string> recheckedPaths(const RemovalResult& result) {
 }
 
 RemovalFigures removalFigures(const RemovalResult& result,
-                              const std::unordered_map<std::string, TreeRemeasure::Weight>& weights) {
+                              const std::unordered_map<std::string, TreeRemeasure::Weight>& weights,
+                              const std::function<int64_t(const std::string&)>& scanned) {
     RemovalFigures figures;
     std::unordered_set<std::string> failed;
     for (const DeletionFailure& failure : result.failures)
@@ -334,6 +475,17 @@ RemovalFigures removalFigures(const RemovalResult& result,
         note(normalized, whole);
         if (whole) figures.removed.push_back(path);
     }
+    // What went whole with a path but could not be read to be counted left the disk all the same:
+    // it counts as the scan saw it.
+    if (scanned)
+        for (const auto& [path, unread] : result.uncounted) {
+            if (!result.freed.count(path)) continue;
+            int64_t bytes = 0;
+            for (const std::string& inside : unread)
+                bytes += std::max<int64_t>(0, scanned(DiskScanner::normalize(inside)));
+            figures.credited[path] += bytes;
+            figures.total += bytes;
+        }
     // What the worker counted itself of the folders that stayed.
     for (const auto& [path, partial] : result.partlyRemoved) {
         if (partial.freedBytes > 0) {
@@ -345,7 +497,9 @@ RemovalFigures removalFigures(const RemovalResult& result,
     figures.count = int64_t(figures.removed.size());
     for (const std::string& path : stayed) {
         const auto weight = weights.find(path);
-        if (weight == weights.end()) continue;
+        // A place the measure could not read whole may hold more than it counted: what it counts no
+        // longer says what went, nor what is left.
+        if (weight == weights.end() || !weight->second.readAfter) continue;
         const int64_t went = std::max<int64_t>(0, weight->second.before - weight->second.after);
         figures.left[path] = weight->second.after;
         if (!reported.count(path) && went > 0) {
@@ -371,7 +525,7 @@ QString removalToastText(int64_t totalBytes, int64_t removedCount, bool permanen
                                                 tr("Nimbrelised %1 · %2 items gone for good"))
                                : Plural::choose(removedCount, tr("Nimbrelised %1 · %2 item in the Trash"),
                                                 tr("Nimbrelised %1 · %2 items in the Trash"));
-    return text.arg(size, QString::number(removedCount));
+    return text.arg(size, Fmt::count(removedCount));
 }
 
 QString demoRemovalToastText(int64_t estimatedBytes) {
@@ -393,7 +547,7 @@ QString trashEmptiedToastText(int64_t trashBytes) {
 QString copiedPathsToastText(const std::vector<std::string>& paths, const std::string& home) {
     if (paths.size() != 1)
         return Plural::choose(int64_t(paths.size()), tr("Copied %1 path"), tr("Copied %1 paths"))
-            .arg(QString::number(int64_t(paths.size())));
+            .arg(Fmt::count(int64_t(paths.size())));
     // The home folder shown as "~", as the file manager abbreviates it.
     return tr("Copied %1").arg(Fmt::pathText(PathRules::tildeForm(paths.front(), home)));
 }

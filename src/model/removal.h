@@ -11,6 +11,7 @@
 
 #include "engine/deletion.h"
 #include "engine/junk_location.h"
+#include "engine/path_leads.h"
 #include "engine/removal_worker.h"
 #include "engine/safety_guard.h"
 #include "engine/scan_result.h"
@@ -38,6 +39,10 @@ struct ReviewedRemoval {
     // Folders the guard keeps that hold what the review left out: refused here and never handed to
     // the removal whole, where a guard judging again could let them go with what they hold.
     std::vector<DeletionFailure> refused;
+    // What stays whole because it could not be opened as it was reviewed (a folder that cannot be
+    // listed, a mount point, one where something left out is no longer found): their entries stay
+    // selected, and these say why.
+    std::vector<DeletionFailure> failures;
 };
 
 // Where the request's paths come from, beyond the entries themselves.
@@ -47,7 +52,10 @@ struct RemovalSources {
     std::function<std::optional<std::vector<JunkEntry>>(const std::string& entryID)> junkTargets;
     // Folders that stay while their children go, compared after normalising.
     std::unordered_set<std::string> contentsOnly;
-    std::function<RemovalFileOps::Listing(const std::string& folder)> listFolder;
+    // Lists a folder only while it is what `expected` describes (see RemovalFileOps::list).
+    std::function<RemovalFileOps::Listing(const std::string& folder,
+                                          const std::optional<EntryIdentity>& expected)>
+        listFolder;
     std::function<std::string(const std::string& path)> normalize;
     // The folder a path leads to now, for the folders of junk targets: a junk location may lie
     // behind a link (~/.cache on another disk), and is removed through it only while it still leads
@@ -55,6 +63,9 @@ struct RemovalSources {
     std::function<std::optional<PinnedFolder>(const std::string& folder)> pin;
     // The guard the removal judges with, made afresh. Unset: the one the window judges with.
     std::function<std::shared_ptr<const DiskGuard>()> guard;
+    // Where the paths of linked folders lead: which entries hold which is judged by the places
+    // their paths name, not by their spelling.
+    PathLeads leads;
 };
 
 // The symbol of the toasts that tell what went.
@@ -65,8 +76,10 @@ const JunkLocation* junkLocationOf(const std::vector<JunkLocation>& locations, c
 
 // Turns the entries of `queueItems` whose id is in `ids` into one flat, duplicate-free request.
 // The others were left out in the review and stay on disk: a chosen entry that holds one (a junk
-// location listing it, a folder around it) gives way to it, and the rest of what it holds goes.
-// Nothing when no path is left to remove.
+// location listing it, a folder around it, by any path that leads there) gives way to it, and the
+// rest of what it holds goes. An entry left out is known by what it is: it stays wherever it was
+// renamed inside its folder, and a holder in which it can no longer be found as it was reviewed
+// stays whole. Reads the disk. Nothing when no path is left to remove and nothing failed.
 std::optional<ReviewedRemoval> buildReviewedRemoval(const std::vector<CleanItem>& queueItems,
                                                     const std::unordered_set<std::string>& ids,
                                                     const RemovalSources& sources);
@@ -94,9 +107,11 @@ struct RemovalFigures {
     int64_t count = 0;  // paths that went whole, and the files that went of the others
 };
 // `weights` are what the tree, measured again where the removal touched it, counted at each path
-// before and counts now.
+// before and counts now; `scanned` what the tree counted at a path before the removal (for what went
+// but could not be read to be counted).
 RemovalFigures removalFigures(const RemovalResult& result,
-                              const std::unordered_map<std::string, TreeRemeasure::Weight>& weights);
+                              const std::unordered_map<std::string, TreeRemeasure::Weight>& weights,
+                              const std::function<int64_t(const std::string&)>& scanned = {});
 
 // How long the removal's animation stays on screen at least, for `entries` selection entries.
 std::chrono::milliseconds removalHold(size_t entries);

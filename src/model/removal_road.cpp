@@ -59,6 +59,8 @@ struct RemovalOutcome {
     std::shared_ptr<ScanResult> tree;
     RemovalResult result;
     std::vector<DeletionFailure> guardFailures;
+    // What stayed whole because it could not be opened as it was reviewed; told before the worker's.
+    std::vector<DeletionFailure> buildFailures;
     // What the removal touched on disk: each item it was let take, and the Trash it filled.
     Touched touched;
     std::shared_ptr<MeasuredTree> measured;
@@ -75,6 +77,7 @@ namespace {
 // What the review lists of the ticked junk locations, read on a worker.
 struct ReviewListing {
     std::unordered_map<std::string, PinnedFolder> pins;
+    PathLeads leads;
     std::unordered_map<std::string, std::vector<JunkEntry>> targets;
 };
 
@@ -172,9 +175,11 @@ void RemovalRoad::setLastRemoval(std::unordered_map<std::string, std::int64_t> f
 }
 
 void RemovalRoad::pinReview(std::unordered_map<std::string, PinnedFolder> pins,
-                            std::unordered_map<std::string, std::vector<JunkEntry>> targets) {
+                            std::unordered_map<std::string, std::vector<JunkEntry>> targets,
+                            PathLeads leads) {
     reviewPins_ = std::move(pins);
     reviewTargets_ = std::move(targets);
+    reviewLeads_ = std::move(leads);
 }
 
 std::function<std::shared_ptr<RemovalFileOps>()> RemovalRoad::fileOps(
@@ -218,11 +223,17 @@ RemovalSources RemovalRoad::diskSources() const {
         std::shared_ptr<RemovalFileOps> ops;
     };
     auto lister = std::make_shared<Lister>();
-    lister->make = fileOps();
-    sources.listFolder = [lister](const std::string& folder) {
+    // A folder is listed as the removal reaches it: a location's folders through the links they
+    // were reviewed through, while they still lead where they did.
+    std::vector<PinnedFolder> pinned;
+    for (const auto& [folder, pin] : reviewPins_)
+        pinned.push_back(pin);
+    lister->make = fileOps(std::move(pinned));
+    sources.listFolder = [lister](const std::string& folder, const std::optional<EntryIdentity>& expected) {
         std::call_once(lister->once, [&] { lister->ops = lister->make(); });
-        return lister->ops->list(folder);
+        return lister->ops->list(folder, expected);
     };
+    sources.leads = state_.pathLeads();
     sources.normalize = &DiskScanner::normalize;
     sources.guard = [mountTops = state_.services_.mountTops] { return removalGuard(mountTops); };
     // A location ticked before the review opened goes through its folders only while they still
@@ -276,10 +287,12 @@ RemovalSources RemovalRoad::sampleSources() const {
     for (const auto& [id, entries] : state_.cleanup().contents())
         for (const JunkEntry& entry : entries)
             inside[PathRules::parent(entry.path)].emplace_back(PathRules::lastComponent(entry.path));
-    sources.listFolder = [inside = std::move(inside)](const std::string& folder) {
+    sources.listFolder = [inside = std::move(inside)](const std::string& folder,
+                                                      const std::optional<EntryIdentity>&) {
         RemovalFileOps::Listing listing;
         if (auto it = inside.find(DiskScanner::normalize(folder)); it != inside.end())
-            listing.names = it->second;
+            for (const std::string& name : it->second)
+                listing.entries.push_back({name});
         return listing;
     };
     sources.normalize = &DiskScanner::normalize;
@@ -291,6 +304,7 @@ void RemovalRoad::openReview() {
     if (openingSelection_ == state_.queue().generation()) return;
     reviewPins_.clear();
     reviewTargets_.clear();
+    reviewLeads_ = {};
     const uint64_t review = ++reviewGeneration_;
     std::vector<JunkLocation> ticked;
     for (const CleanItem& item : state_.queue().items())
@@ -316,8 +330,12 @@ void RemovalRoad::openReview() {
                 for (const std::string& path : location.existingPaths())
                     for (const std::string& folder : {path, PathRules::parent(path)})
                         if (!listing.pins.count(folder))
-                            if (auto pin = PinnedFolder::pin(folder))
+                            if (auto pin = PinnedFolder::pin(folder)) {
                                 listing.pins.emplace(folder, std::move(*pin));
+                                // Where it leads: its targets and entries ticked elsewhere that
+                                // name the same places overlap.
+                                listing.leads.read(folder);
+                            }
                 // What the location holds now, each target sized, is what the review shows and the
                 // removal takes: no figure of an older listing reaches the review.
                 listing.targets["junk:" + location.id] = CleanupModel::sizedTargets(location);
@@ -331,7 +349,7 @@ void RemovalRoad::openReview() {
             if (review != reviewGeneration_ || selection != state_.queue().generation() ||
                 state_.isDeleting())
                 return;
-            pinReview(std::move(listing.pins), std::move(listing.targets));
+            pinReview(std::move(listing.pins), std::move(listing.targets), std::move(listing.leads));
             // The figure the review shows for a location is what its listed targets weigh.
             std::unordered_map<std::string, int64_t> sizes;
             for (const auto& [id, entries] : reviewTargets_) {
@@ -362,6 +380,7 @@ void RemovalRoad::remove(std::unordered_set<std::string>&& ids, bool permanently
     if (state_.isDeleting() || buildingRemoval_) return;
     RemovalSources sources = state_.services_.isDemo() ? sampleSources() : diskSources();
     reviewPins_.clear();
+    reviewLeads_ = {};
     ++reviewGeneration_;
     // A location ticked before the review opened removes the targets the review listed, and only them.
     sources.junkTargets = [listed = std::exchange(reviewTargets_, {}),
@@ -414,11 +433,12 @@ void RemovalRoad::startReviewedRemoval(std::optional<ReviewedRemoval> removal, b
                     std::make_shared<const std::unordered_set<std::string>>(removed.begin(), removed.end()),
                     std::move(leaving));
         };
-    performDeletion(std::move(removal->request), permanently, std::move(removal->refused));
+    performDeletion(std::move(removal->request), permanently, std::move(removal->refused),
+                    std::move(removal->failures));
 }
 
 void RemovalRoad::performDeletion(DeletionRequest request, bool permanently,
-                                  std::vector<DeletionFailure> refused) {
+                                  std::vector<DeletionFailure> refused, std::vector<DeletionFailure> failed) {
     // One removal at a time: its worker reads the tree without the readers' lock (see ScanResult).
     // Every road here refuses a second one first; this is the last stop.
     Q_ASSERT(!state_.isDeleting());
@@ -449,6 +469,7 @@ void RemovalRoad::performDeletion(DeletionRequest request, bool permanently,
     outcome.files = state_.files().startPruning();
     outcome.twins = state_.duplicates().startPruning();
     outcome.guardFailures = std::move(refused);
+    outcome.buildFailures = std::move(failed);
     Background::run(
         state_.userPool(), this,
         [context = QPointer<QObject>(this), self = this, makeOps = std::move(makeOps),
@@ -576,6 +597,7 @@ void RemovalRoad::reportRemoval(RemovalOutcome& outcome,
         lastGuardRefused_.insert(kept.path);
     // What the guard kept comes first, then what the removal left, each in its own order.
     std::vector<DeletionFailure> failures = std::move(outcome.guardFailures);
+    failures.insert(failures.end(), outcome.buildFailures.begin(), outcome.buildFailures.end());
     failures.insert(failures.end(), outcome.result.failures.begin(), outcome.result.failures.end());
     if (!failures.empty()) state_.setDeletionFailures(std::move(failures));
     // What stayed ticked after losing part of itself weighs what is left of it on disk. Done before
@@ -655,8 +677,14 @@ void RemovalRoad::measureAfterRemoval(RemovalOutcome& outcome) {
     if (outcome.tree)
         outcome.measured = MeasuredTree::of(*outcome.tree, outcome.touched, recheckedPaths(outcome.result));
     const std::unordered_map<std::string, TreeRemeasure::Weight> unweighed;
-    outcome.figures =
-        removalFigures(outcome.result, outcome.measured ? outcome.measured->measured.weights() : unweighed);
+    // What the tree counted at a folder before the removal: it is not changed until the main thread
+    // applies the measure.
+    const auto scanned = [tree = outcome.tree.get()](const std::string& path) -> int64_t {
+        const std::shared_ptr<DirNode> node = tree ? tree->node(path) : nullptr;
+        return node ? node->size() : 0;
+    };
+    outcome.figures = removalFigures(
+        outcome.result, outcome.measured ? outcome.measured->measured.weights() : unweighed, scanned);
     outcome.removedSet.insert(outcome.figures.removed.begin(), outcome.figures.removed.end());
     // The figures hold what the completion needs of the freed map, which is let go of here rather
     // than on the main thread.

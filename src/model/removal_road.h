@@ -70,9 +70,11 @@ class RemovalRoad : public QObject {
         return reviewTargets_;
     }
     // What the review pins and lists as it opens: a removal goes through a linked folder of a
-    // ticked location only while it still leads where it did then.
+    // ticked location only while it still leads where it did then. `leads`: where those folders
+    // lead, by which the review and the removal tell which entries name one place.
     void pinReview(std::unordered_map<std::string, PinnedFolder> pins,
-                   std::unordered_map<std::string, std::vector<JunkEntry>> targets);
+                   std::unordered_map<std::string, std::vector<JunkEntry>> targets, PathLeads leads = {});
+    const PathLeads& reviewLeads() const { return reviewLeads_; }
 
     // Demo mode's sources: the sample's listings and tree stand for the disk, which is never read.
     RemovalSources sampleSources() const;
@@ -106,9 +108,10 @@ class RemovalRoad : public QObject {
     // Runs `fn` once no worker reads the result: at once, or a little later on the main thread.
     void whenResultUnread(std::function<void()> fn);
     void startReviewedRemoval(std::optional<ReviewedRemoval> removal, bool permanently);
-    // `refused`: what the review's guard kept, reported with what the removal's guard keeps.
-    void performDeletion(DeletionRequest request, bool permanently,
-                         std::vector<DeletionFailure> refused = {});
+    // `refused`: what the review's guard kept, reported with what the removal's guard keeps;
+    // `failed`: what stayed whole as the request was built, reported before what the worker left.
+    void performDeletion(DeletionRequest request, bool permanently, std::vector<DeletionFailure> refused = {},
+                         std::vector<DeletionFailure> failed = {});
     void completeRemoval(RemovalOutcome outcome);
     // The removal's toast, failures and completion, a turn after the tree was pruned.
     void reportRemoval(RemovalOutcome& outcome,
@@ -140,6 +143,7 @@ class RemovalRoad : public QObject {
     std::shared_ptr<const std::unordered_set<std::string>> completingRemoved_;
     std::unordered_map<std::string, PinnedFolder> reviewPins_;
     std::unordered_map<std::string, std::vector<JunkEntry>> reviewTargets_;
+    PathLeads reviewLeads_;
     // A long reviewed selection is being turned into its request on a worker: no review opens and
     // no other removal starts meanwhile.
     bool buildingRemoval_ = false;

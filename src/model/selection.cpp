@@ -159,27 +159,28 @@ int64_t Overlaps::share(Entry e, int64_t size, bool goesItself, bool leftOut,
 }
 
 Selection::Selection(CleanQueue& queue, std::function<const ScanResult*()> tree,
-                     std::function<const CleanupModel*()> cleanup)
-    : queue_(queue), tree_(std::move(tree)), cleanup_(std::move(cleanup)) {}
+                     std::function<const CleanupModel*()> cleanup, std::function<PathLeads()> leads)
+    : queue_(queue), tree_(std::move(tree)), cleanup_(std::move(cleanup)), leads_(std::move(leads)) {}
 
 Reach Selection::reach(const CleanItem& item, const std::vector<JunkLocation>& locations,
                        const std::vector<JunkEntry>* targets,
-                       const std::unordered_set<std::string>& contentsOnly) {
+                       const std::unordered_set<std::string>& contentsOnly, const PathLeads* leads) {
+    const auto led = [leads](const std::string& path) { return leads ? leads->lead(path) : path; };
     Reach reach;
     if (item.kind == CleanItem::Kind::junk) {
         if (targets) {
             for (const JunkEntry& target : *targets)
-                reach.areas.push_back(Reach::Area::whole(target.path));
+                reach.areas.push_back(Reach::Area::whole(led(target.path)));
         } else {
             for (const JunkLocation& location : locations) {
                 if ("junk:" + location.id != item.id) continue;
                 for (const std::string& folder : location.paths) {
                     if (location.kind == JunkLocation::Kind::item)
-                        reach.areas.push_back(Reach::Area::whole(folder));
+                        reach.areas.push_back(Reach::Area::whole(led(folder)));
                     else if (location.kind == JunkLocation::Kind::matching)
-                        reach.areas.push_back(Reach::Area::inside(folder, {}, &location.extensions));
+                        reach.areas.push_back(Reach::Area::inside(led(folder), {}, &location.extensions));
                     else
-                        reach.areas.push_back(Reach::Area::inside(folder, location.skipPrefixes));
+                        reach.areas.push_back(Reach::Area::inside(led(folder), location.skipPrefixes));
                 }
                 break;
             }
@@ -187,9 +188,9 @@ Reach Selection::reach(const CleanItem& item, const std::vector<JunkLocation>& l
     } else if (!contentsOnly.empty() &&
                contentsOnly.count(PathRules::isNormalAbsolute(item.id) ? item.id
                                                                        : DiskScanner::normalize(item.id))) {
-        reach.areas.push_back(Reach::Area::inside(item.id, {kSystemCaches}));
+        reach.areas.push_back(Reach::Area::inside(led(item.id), {kSystemCaches}));
     } else {
-        reach.areas.push_back(Reach::Area::whole(item.id));
+        reach.areas.push_back(Reach::Area::whole(led(item.id)));
     }
     reach.finish();
     return reach;
@@ -214,14 +215,17 @@ int64_t Selection::total() const {
         locations.push_back(std::move(location));
     }
     if (listed.empty()) return total;
+    const PathLeads leads = leads_ ? leads_() : PathLeads();
     std::unordered_set<const CleanItem*> near;
     for (const auto& [junk, targets] : listed) {
         near.insert(junk);
-        for (const Reach::Area& area : reach(*junk, locations, targets, {}).areas) {
-            queue_.forEachAtOrInside(area.path, [&](const CleanItem& item) { near.insert(&item); });
-            if (std::optional<CleanItem> cover = queue_.covering(area.path))
-                if (const CleanItem* queued = queue_.find(cover->id)) near.insert(queued);
-        }
+        // An entry may name the place by any path that leads there.
+        for (const Reach::Area& area : reach(*junk, locations, targets, {}, &leads).areas)
+            for (const std::string& path : leads.spellings(area.path)) {
+                queue_.forEachAtOrInside(path, [&](const CleanItem& item) { near.insert(&item); });
+                if (std::optional<CleanItem> cover = queue_.covering(path))
+                    if (const CleanItem* queued = queue_.find(cover->id)) near.insert(queued);
+            }
     }
     // In the selection's order, which decides which of two entries holding each other counts.
     std::vector<const CleanItem*> entries(near.begin(), near.end());
@@ -231,7 +235,7 @@ int64_t Selection::total() const {
     for (const CleanItem* item : entries) {
         const auto targets = listed.find(item);
         reaches.push_back(reach(*item, locations, targets == listed.end() ? nullptr : targets->second,
-                                SafetyGuard::contentsOnly()));
+                                SafetyGuard::contentsOnly(), &leads));
     }
     const Overlaps overlaps = Overlaps::of(reaches);
     const auto all = [](Overlaps::Entry) { return true; };

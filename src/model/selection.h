@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/junk_location.h"
+#include "engine/path_leads.h"
 #include "model/clean_item.h"
 
 namespace nimbrel {
@@ -106,17 +107,20 @@ class Selection {
     };
 
     // `tree` gives the installed result (or null) that a leave-out opens folders of; `cleanup` the
-    // junk locations (or null), which tell what a selected location reaches.
+    // junk locations (or null), which tell what a selected location reaches; `leads` where the
+    // paths of linked folders lead, so entries naming one place by two paths overlap.
     Selection(CleanQueue& queue, std::function<const ScanResult*()> tree,
-              std::function<const CleanupModel*()> cleanup = {});
+              std::function<const CleanupModel*()> cleanup = {}, std::function<PathLeads()> leads = {});
 
     // The names in the caches folder that stay when its contents go: the system's own.
     static constexpr const char* kSystemCaches = "com.apple.";
     // What removing `item` reaches: a junk location its `targets` when they are listed, else its
-    // folders; a folder of `contentsOnly` what lies inside it; any other entry its own path.
+    // folders; a folder of `contentsOnly` what lies inside it; any other entry its own path. The
+    // areas are where those paths lead (`leads`), so entries are compared by the places they take,
+    // not by how their paths are spelled.
     static Reach reach(const CleanItem& item, const std::vector<JunkLocation>& locations,
                        const std::vector<JunkEntry>* targets,
-                       const std::unordered_set<std::string>& contentsOnly);
+                       const std::unordered_set<std::string>& contentsOnly, const PathLeads* leads = nullptr);
 
     // Queued itself or, unless junk, inside a queued folder or build product.
     static bool includes(const CleanQueue& queue, const CleanItem& item);
@@ -161,6 +165,7 @@ class Selection {
     CleanQueue& queue_;
     std::function<const ScanResult*()> tree_;
     std::function<const CleanupModel*()> cleanup_;
+    std::function<PathLeads()> leads_;
     // The last toggle that changed the list: its item, the list before it when an add dropped
     // items (a plain toggle back undoes any other), and the queue's generation after it.
     struct Last {

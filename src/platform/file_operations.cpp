@@ -19,7 +19,10 @@ namespace nimbrel {
 
 namespace {
 
-RemovalFileOps::Listing listOpen(int fd, const std::string& folder) {
+// Every entry of the open folder `fd` (which this takes over), each read relative to it without
+// following a link; `folder` names it in messages. With `self`, the folder as opened, what each
+// entry is and whether it is a mount point are read too.
+RemovalFileOps::Listing listOpen(int fd, const std::string& folder, const EntryInfo* self = nullptr) {
     RemovalFileOps::Listing listing;
     DIR* dir = fdopendir(fd);
     if (!dir) {
@@ -29,8 +32,15 @@ RemovalFileOps::Listing listOpen(int fd, const std::string& folder) {
     }
     errno = 0;
     while (dirent* entry = readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            listing.names.emplace_back(entry->d_name);
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+            RemovalFileOps::Listing::Entry& listed = listing.entries.emplace_back();
+            listed.name = entry->d_name;
+            EntryInfo info;
+            if (self && statEntry(dirfd(dir), entry->d_name, info) == 0) {
+                listed.identity = info.identity();
+                listed.mountPoint = info.crossesMount(*self);
+            }
+        }
         errno = 0;
     }
     if (errno != 0) listing.error = RemovalError::posix(errno, folder + ": " + std::strerror(errno));
@@ -62,16 +72,17 @@ std::optional<RemovalError> FileOperations::removeReviewed(const std::string& pa
     // A refused Trash move stays a failure: it never turns into a removal for good.
     if (!permanently) {
         int64_t leaving = 0;
-        std::optional<RemovalError> error =
-            Trash::moveToTrash(path, anchors_, &leaving, pinned_, reviewed, &knownMounts_, &namesTaken_);
-        counted_ = Counted{leaving, {}};
+        std::vector<std::string> unread;
+        std::optional<RemovalError> error = Trash::moveToTrash(path, anchors_, &leaving, pinned_, reviewed,
+                                                               &knownMounts_, &namesTaken_, &unread);
+        counted_ = Counted{leaving, {}, std::move(unread)};
         return error;
     }
     FileRemover::Report report =
         FileRemover::removeForGood(path, anchors_, pinned_, reviewed, &knownMounts_, stop_);
     for (const auto& [key, names] : report.linkedNamesGone)
         namesTaken_[key] += names;
-    counted_ = Counted{report.freedBytes, std::move(report.goneInside)};
+    counted_ = Counted{report.freedBytes, std::move(report.goneInside), {}};
     return std::move(report.error);
 }
 
@@ -90,20 +101,50 @@ bool FileOperations::hasOtherLinks(const std::string& path) {
     return lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && st.st_nlink > 1;
 }
 
-RemovalFileOps::Listing FileOperations::list(const std::string& folder) {
+RemovalFileOps::Listing FileOperations::list(const std::string& folder,
+                                             const std::optional<EntryIdentity>& expected) {
+    Listing listing;
     ParentFolder parent = openParent(folder, anchors_, pinned_, &knownMounts_);
     if (parent.error) {
-        Listing listing;
         listing.error = parent.error;
         return listing;
     }
-    int fd = openat(parent.fd.get(), parent.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        Listing listing;
-        listing.error = removalErrorAt(errno, parent.fd.get(), parent.name.c_str(), folder, FailedStep::open);
+    const int above = parent.fd.get();
+    const char* name = parent.name.c_str();
+    EntryInfo entry, holder;
+    if (int code = statEntry(above, name, entry)) {
+        listing.error = removalErrorAt(code, above, name, folder, FailedStep::open);
         return listing;
     }
-    return listOpen(fd, folder);
+    // Only the folder that was reviewed is listed: no link, no other folder put in its place, and
+    // never another file system, which is no more entered here than by a removal.
+    if (auto changed = changedFromReview(folder, entry, {expected})) {
+        listing.error = std::move(changed);
+        return listing;
+    }
+    if (!entry.isFolder()) {
+        listing.error = RemovalError::changed(folder, "it is no longer a folder");
+        return listing;
+    }
+    if (statEntry(above, "", holder) != 0 || entry.crossesMount(holder)) {
+        listing.error = RemovalError::mountPoint(folder);
+        return listing;
+    }
+    int fd = openat(above, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        listing.error = removalErrorAt(errno, above, name, folder, FailedStep::open);
+        return listing;
+    }
+    // What was opened is what was judged, not one put in its place between the two calls.
+    EntryInfo opened;
+    if (statEntry(fd, "", opened) != 0 || !opened.sameObject(entry)) {
+        close(fd);
+        listing.error = RemovalError::changed(folder, "another folder took its place");
+        return listing;
+    }
+    Listing listed = listOpen(fd, folder, &opened);
+    listed.folder = opened.identity();
+    return listed;
 }
 
 RemovalFileOps::Listing FileOperations::listFolder(const std::string& folder) {

@@ -32,7 +32,7 @@ class FileOperations : public RemovalFileOps {
     bool countsFreedBytes(bool) const override { return true; }
     std::optional<Counted> takeCounted() override;
     bool isFolder(const std::string& path) override;
-    Listing list(const std::string& folder) override;
+    Listing list(const std::string& folder, const std::optional<EntryIdentity>& expected) override;
     int64_t allocatedSize(const std::string& normalizedPath) override;
     bool hasOtherLinks(const std::string& path) override;
 

@@ -17,15 +17,6 @@ namespace nimbrel {
 
 namespace {
 
-RemovalError mountPointError(const std::string& path) {
-    RemovalError error =
-        RemovalError::refused(RemovalError::Cause::mountPoint,
-                              path + ": a mounted file system (mount point); never entered or removed");
-    error.domain = RemovalError::Domain::posix;
-    error.code = EXDEV;
-    return error;
-}
-
 // A folder that holds a Trash folder (a volume's ".Trash" or ".Trash-UID", any letter case) keeps
 // all it holds, as the safety guard keeps it when it is ticked: the Trash holds what the user
 // already let go of, maybe another user's, and only the Trash drain may empty it.
@@ -97,8 +88,10 @@ class TreeRemover {
 
     // What removing the whole item would give back: its files' allocated bytes, a hard-linked file
     // only when every one of its names lies inside the item. A part that cannot be read counts 0.
-    int64_t countLeaving(const std::string& name, const LinkedNames* takenBefore, LinkedNames* namesHere) {
+    int64_t countLeaving(const std::string& name, const LinkedNames* takenBefore, LinkedNames* namesHere,
+                         std::vector<std::string>* unread) {
         run(name);
+        if (unread) *unread = std::move(unread_);
         int64_t bytes = report_.freedBytes;
         for (const auto& [key, file] : linked_) {
             nlink_t taken = file.seen;
@@ -118,7 +111,7 @@ class TreeRemover {
             return fail(RemovalError::posix(code, itemPath_ + ": " + std::strerror(code)));
         if (int code = statEntry(baseFd_, name.c_str(), item))
             return fail(removalErrorAt(code, baseFd_, name.c_str(), itemPath_, FailedStep::unlink));
-        if (item.crossesMount(base)) return fail(mountPointError(itemPath_));
+        if (item.crossesMount(base)) return fail(RemovalError::mountPoint(itemPath_));
         if (auto changed = changedFromReview(itemPath_, item, reviewed)) return fail(std::move(*changed));
         if (!countOnly_) {
             overlay_ = overlayUpperOf(baseFd_);
@@ -134,7 +127,10 @@ class TreeRemover {
                 itemPath_ + ": a Trash folder; only emptying the Trash removes what it holds");
             return fail(*heldTrash_);
         }
-        if (auto error = enter(baseFd_, name, item)) return fail(*error);
+        if (auto error = enter(baseFd_, name, item)) {
+            noteUnread(*error, itemPath_);
+            return fail(*error);
+        }
         while (!frames_.empty()) {
             if (stop_ && stop_->load())
                 return fail(
@@ -158,15 +154,20 @@ class TreeRemover {
             // depth of the tree each time.
             if (int code = statEntry(folder.fd.get(), name.c_str(), entry)) {
                 if (code == ENOENT) return gone(name);  // vanished meanwhile: as good as removed
-                return keep(
-                    removalErrorAt(code, folder.fd.get(), name.c_str(), pathOf(name), FailedStep::unlink));
+                RemovalError error =
+                    removalErrorAt(code, folder.fd.get(), name.c_str(), pathOf(name), FailedStep::unlink);
+                noteUnread(error, pathOf(name));
+                return keep(std::move(error));
             }
-            if (entry.crossesMount(folder.info)) return keep(mountPointError(pathOf(name)));
+            if (entry.crossesMount(folder.info)) return keep(RemovalError::mountPoint(pathOf(name)));
             if (!entry.isFolder()) {
                 if (auto error = unlinkFile(folder.fd.get(), name, entry)) return keep(std::move(*error));
                 return gone(name);
             }
-            if (auto error = enter(folder.fd.get(), name, entry)) return keep(std::move(*error));
+            if (auto error = enter(folder.fd.get(), name, entry)) {
+                noteUnread(*error, pathOf(name));
+                return keep(std::move(*error));
+            }
             return std::nullopt;
         }
         // Empty now (or, when counting, done): take it out of the folder below it, which may need
@@ -318,6 +319,14 @@ class TreeRemover {
         return code;
     }
 
+    // Counting, an entry that cannot be read counts nothing: which one it was is noted, so what goes
+    // with it can be counted as it was last seen.
+    void noteUnread(const RemovalError& error, const std::string& path) {
+        if (countOnly_ && error.domain == RemovalError::Domain::posix &&
+            error.cause != RemovalError::Cause::mountPoint)
+            unread_.push_back(path);
+    }
+
     // One entry directly inside the deepest folder is gone; the item's own children are listed.
     std::optional<RemovalError> gone(const std::string& name) {
         if (frames_.size() == 1) goneTop_.push_back(name);
@@ -361,6 +370,7 @@ class TreeRemover {
     size_t lowestOpen_ = 0;
     std::vector<std::string> goneTop_;       // entries directly in the item that went whole
     std::optional<RemovalError> firstKept_;  // why the first entry that stayed did
+    std::vector<std::string> unread_;        // counting: the entries that could not be read
     FileRemover::Report report_;
 };
 
@@ -374,9 +384,9 @@ FileRemover::Report FileRemover::removeEntry(int parentFd, const std::string& na
 
 int64_t FileRemover::bytesLeaving(int parentFd, const std::string& name, const std::string& path,
                                   const LinkedNames* takenBefore, LinkedNames* namesHere,
-                                  std::optional<RemovalError>* heldTrash) {
+                                  std::optional<RemovalError>* heldTrash, std::vector<std::string>* unread) {
     TreeRemover counter(parentFd, path, false, true);
-    const int64_t bytes = counter.countLeaving(name, takenBefore, namesHere);
+    const int64_t bytes = counter.countLeaving(name, takenBefore, namesHere, unread);
     if (heldTrash) *heldTrash = counter.heldTrash();
     return bytes;
 }

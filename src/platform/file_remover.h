@@ -54,10 +54,11 @@ struct FileRemover {
     // removal), as a removal for good credits the last name it unlinks. What cannot be read counts
     // for nothing. `namesHere`, when given, receives the hard-linked names inside it.
     // `heldTrash`, when given, receives why the entry must stay whole: a folder in it that holds a
-    // Trash folder.
+    // Trash folder. `unread`, when given, receives the paths of what could not be read to be counted.
     static int64_t bytesLeaving(int parentFd, const std::string& name, const std::string& path,
                                 const LinkedNames* takenBefore = nullptr, LinkedNames* namesHere = nullptr,
-                                std::optional<RemovalError>* heldTrash = nullptr);
+                                std::optional<RemovalError>* heldTrash = nullptr,
+                                std::vector<std::string>* unread = nullptr);
 
     // Removes the entry `name` of the open folder `parentFd`; `path` names it in messages. A folder
     // that holds a Trash folder (".Trash", ".Trash-UID", any letter case) is never entered: it stays

@@ -350,8 +350,9 @@ std::optional<RemovalError> Trash::moveToTrash(const std::string& path,
                                                const std::vector<std::string>& anchors, int64_t* leavingBytes,
                                                const std::vector<PinnedFolder>& pinned,
                                                const ReviewedEntry& reviewed, const MountIds* knownMounts,
-                                               LinkedNames* takenNames) {
+                                               LinkedNames* takenNames, std::vector<std::string>* unread) {
     if (leavingBytes) *leavingBytes = 0;
+    if (unread) unread->clear();
     TrashItem it;
     if (auto error = openItem(path, anchors, pinned, knownMounts, reviewed, it)) return error;
     const std::string homeTrash = HostLayout::current().trashFolder;
@@ -366,13 +367,15 @@ std::optional<RemovalError> Trash::moveToTrash(const std::string& path,
     // The walk also finds a folder that holds a Trash, which keeps the whole item where it is.
     LinkedNames namesHere;
     std::optional<RemovalError> heldTrash;
-    const int64_t leaving =
-        leavingBytes || it.item.isFolder()
-            ? FileRemover::bytesLeaving(it.parentFd, it.name, path, takenNames, &namesHere, &heldTrash)
-            : 0;
+    std::vector<std::string> notCounted;
+    const int64_t leaving = leavingBytes || it.item.isFolder()
+                                ? FileRemover::bytesLeaving(it.parentFd, it.name, path, takenNames,
+                                                            &namesHere, &heldTrash, &notCounted)
+                                : 0;
     if (heldTrash) return heldTrash;
     if (auto error = moveInto(path, it, target)) return error;
     if (leavingBytes) *leavingBytes = leaving;
+    if (unread) *unread = std::move(notCounted);
     if (takenNames)
         for (const auto& [key, names] : namesHere)
             (*takenNames)[key] += names;

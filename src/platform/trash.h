@@ -24,14 +24,13 @@ struct Trash {
     // FileRemover; `knownMounts`: see openParent. `leavingBytes`, when given, receives what emptying
     // the Trash would give back of the moved item (allocated bytes of its files; a hard-linked file
     // only once all its names are in the Trash: moved with it, or before it by the same removal,
-    // as `takenNames` records), 0 on failure.
-    static std::optional<RemovalError> moveToTrash(const std::string& path,
-                                                   const std::vector<std::string>& anchors = {},
-                                                   int64_t* leavingBytes = nullptr,
-                                                   const std::vector<PinnedFolder>& pinned = {},
-                                                   const ReviewedEntry& reviewed = {},
-                                                   const std::unordered_set<uint64_t>* knownMounts = nullptr,
-                                                   LinkedNames* takenNames = nullptr);
+    // as `takenNames` records), 0 on failure; `unread`, the paths inside it that could not be read to
+    // be counted there, which moved with it all the same.
+    static std::optional<RemovalError> moveToTrash(
+        const std::string& path, const std::vector<std::string>& anchors = {},
+        int64_t* leavingBytes = nullptr, const std::vector<PinnedFolder>& pinned = {},
+        const ReviewedEntry& reviewed = {}, const std::unordered_set<uint64_t>* knownMounts = nullptr,
+        LinkedNames* takenNames = nullptr, std::vector<std::string>* unread = nullptr);
 
     // Where the Trash folder `trashFolder` really is, when a link on the way leads it to a folder
     // the guard keeps (the home, one of its main folders, a system folder): filling or emptying its

@@ -54,9 +54,10 @@ std::vector<std::string> TrashEmptier::emptyFolder(const std::string& trashFolde
         UniqueFd fd = openPart(part);
         if (!fd) return kept;
         const std::string folder = trashFolder + "/" + part;
-        const std::vector<std::string> names =
-            FileOperations::listFolder("/proc/self/fd/" + std::to_string(fd.get())).names;
-        for (const std::string& name : names) {
+        const RemovalFileOps::Listing listing =
+            FileOperations::listFolder("/proc/self/fd/" + std::to_string(fd.get()));
+        for (const RemovalFileOps::Listing::Entry& entry : listing.entries) {
+            const std::string& name = entry.name;
             if (std::find(keep.begin(), keep.end(), name) != keep.end()) continue;
             FileRemover::Report report = FileRemover::removeEntry(fd.get(), name, folder + "/" + name,
                                                                   /*insideTrash=*/true);

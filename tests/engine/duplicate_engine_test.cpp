@@ -274,11 +274,12 @@ TEST(DuplicateEngine, VerifyingProgressRunsByBytesUpToOne) {
 
 TEST(DuplicateEngine, StatusTexts) {
     auto bytes = [](int64_t n) { return std::to_string(n) + " B"; };
-    EXPECT_EQ((DuplicateProgress{Stage::fingerprinting, 0.1, 50, 120}.text(bytes)),
-              "Fingerprinting files… 50 of 120");
-    EXPECT_EQ((DuplicateProgress{Stage::verifying, 0.5, 10, 4096}.text(bytes)),
+    auto count = [](int64_t n) { return "#" + std::to_string(n); };  // the display layer's grouping
+    EXPECT_EQ((DuplicateProgress{Stage::fingerprinting, 0.1, 50, 120}.text(bytes, count)),
+              "Fingerprinting files… #50 of #120");
+    EXPECT_EQ((DuplicateProgress{Stage::verifying, 0.5, 10, 4096}.text(bytes, count)),
               "Verifying contents… 10 B of 4096 B");
-    EXPECT_EQ((DuplicateProgress{Stage::verifying, 0.5, -3, 0}.text(bytes)),
+    EXPECT_EQ((DuplicateProgress{Stage::verifying, 0.5, -3, 0}.text(bytes, count)),
               "Verifying contents… 0 B of 0 B");
 }
 

@@ -46,7 +46,7 @@ class FakeOps : public RemovalFileOps {
         auto it = nodes.find(path);
         return it != nodes.end() && it->second.folder && !it->second.link;
     }
-    Listing list(const std::string& folder) override {
+    Listing list(const std::string& folder, const std::optional<EntryIdentity>&) override {
         calls.push_back("list " + folder);
         Listing listing;
         if (nodes.at(folder).listError) {
@@ -56,7 +56,7 @@ class FakeOps : public RemovalFileOps {
         for (const auto& [path, node] : nodes) {
             if (path.size() > folder.size() && path.compare(0, folder.size() + 1, folder + "/") == 0 &&
                 path.find('/', folder.size() + 1) == std::string::npos)
-                listing.names.push_back(path.substr(folder.size() + 1));
+                listing.entries.push_back({path.substr(folder.size() + 1)});
         }
         return listing;
     }
@@ -92,11 +92,15 @@ TEST(RemovalWorkerTest, RemovesItemsWithKnownOrMeasuredSizes) {
     EXPECT_EQ(ops.calls, (std::vector<std::string>{"trash /t/a", "trash /t/d"}));
 }
 
+// A path already gone counts as removed with 0 bytes, unless this removal took it a moment ago (a
+// folder emptied before an entry inside it came up): a credit once recorded stays.
 TEST(RemovalWorkerTest, VanishedPathCountsAsRemovedWithZeroBytes) {
     FakeOps ops;
-    auto result = RemovalWorker(ops, true).run({{"/gone", 500, false}});
-    EXPECT_EQ(result.freed, (std::unordered_map<std::string, int64_t>{{"/gone", 0}}));
-    EXPECT_TRUE(result.failures.empty());
+    ops.folder("/c", kDenied);
+    ops.file("/c/keep", 30);
+    auto result =
+        RemovalWorker(ops, true).run({{"/gone", 500, false}, {"/c", 99, true}, {"/c/keep", 30, true}});
+    EXPECT_EQ(result.freed, (std::unordered_map<std::string, int64_t>{{"/gone", 0}, {"/c/keep", 30}}));
 }
 
 TEST(RemovalWorkerTest, FailedFolderIsEmptiedOnlyWhenTheItemAllowsIt) {
@@ -109,9 +113,12 @@ TEST(RemovalWorkerTest, FailedFolderIsEmptiedOnlyWhenTheItemAllowsIt) {
         auto result = RemovalWorker(ops, false).run({{"/c", 99, allowed}});
         if (allowed) {
             EXPECT_EQ(result.freed, (std::unordered_map<std::string, int64_t>{{"/c/ok", 30}}));
-            ASSERT_EQ(result.failures.size(), 1u);
+            // The emptied folder itself stays, and the report says so and why.
+            ASSERT_EQ(result.failures.size(), 2u);
             EXPECT_EQ(result.failures[0], (DeletionFailure{"/c/busy", Reason::inUse, "busy"}));
-            EXPECT_TRUE(ops.nodes.count("/c"));  // the emptied folder itself stays
+            EXPECT_EQ(result.failures[1].path, "/c");
+            EXPECT_EQ(result.failures[1].reason, Reason::noPermission);
+            EXPECT_TRUE(ops.nodes.count("/c"));
         } else {
             EXPECT_TRUE(result.freed.empty());
             ASSERT_EQ(result.failures.size(), 1u);
@@ -131,11 +138,15 @@ TEST(RemovalWorkerTest, ClearInsideDescendsFourLevelsThenReportsTheFifth) {
         ops.file(path + "/f", 1);
     }
     auto result = RemovalWorker(ops, false).run({{"/deep", std::nullopt, true}});
-    // Levels 1 to 4 are emptied of their files; level 5 is reported whole.
+    // Levels 1 to 4 are emptied of their files; level 5 is reported whole, then each emptied
+    // folder that stayed, innermost first.
     EXPECT_EQ(result.freed.size(), 4u);
     EXPECT_TRUE(result.freed.count("/deep/l1/l2/l3/l4/f"));
-    ASSERT_EQ(result.failures.size(), 1u);
-    EXPECT_EQ(result.failures[0].path, "/deep/l1/l2/l3/l4/l5");
+    std::vector<std::string> stayed;
+    for (const DeletionFailure& failure : result.failures)
+        stayed.push_back(failure.path);
+    EXPECT_EQ(stayed, (std::vector<std::string>{"/deep/l1/l2/l3/l4/l5", "/deep/l1/l2/l3/l4", "/deep/l1/l2/l3",
+                                                "/deep/l1/l2", "/deep/l1", "/deep"}));
 }
 
 TEST(RemovalWorkerTest, FolderThatCannotBeListedOrHoldsNothingIsReported) {
@@ -209,8 +220,8 @@ class CountingOps : public FakeOps {
     bool countsFreedBytes(bool permanently) const override { return permanently; }
     std::optional<RemovalError> remove(const std::string& path, bool permanently) override {
         auto error = FakeOps::remove(path, permanently);
-        last =
-            Counted{counted.count(path) ? counted[path] : 0, error ? goneInside : std::vector<std::string>{}};
+        last = Counted{
+            counted.count(path) ? counted[path] : 0, error ? goneInside : std::vector<std::string>{}, {}};
         return error;
     }
     std::optional<Counted> takeCounted() override { return std::exchange(last, std::nullopt); }

@@ -44,11 +44,13 @@ class ScriptedOps : public RemovalFileOps {
         calls.push_back("isFolder " + path);
         return folders.count(path) > 0;
     }
-    Listing list(const std::string& folder) override {
+    Listing list(const std::string& folder, const std::optional<EntryIdentity>&) override {
         std::lock_guard lock(mutex);
         calls.push_back("list " + folder);
         Listing listing;
-        if (auto it = folders.find(folder); it != folders.end()) listing.names = it->second;
+        if (auto it = folders.find(folder); it != folders.end())
+            for (const std::string& name : it->second)
+                listing.entries.push_back({name});
         return listing;
     }
     int64_t allocatedSize(const std::string& path) override {
@@ -244,9 +246,12 @@ TEST_F(AppStateRemovalTest, EmptiedFolderCountsEachChildAndVanishedPathsCountZer
     EXPECT_EQ(h.state->toast()->message, "Nimbrelised 3 KB · 3 items gone for good");
     EXPECT_EQ(h.state->sessionFreed(), 3000);
     ASSERT_TRUE(h.state->deletionFailures());
-    EXPECT_EQ(*h.state->deletionFailures(),
-              (std::vector<DeletionFailure>{{"/tmp/nr/deep/z", Reason::noPermission, "denied"}}));
-    // The emptied deep-clean folder itself was not removed: it stays selected.
+    const std::vector<DeletionFailure>& failures = *h.state->deletionFailures();
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_EQ(failures[0], (DeletionFailure{"/tmp/nr/deep/z", Reason::noPermission, "denied"}));
+    // The emptied deep-clean folder itself was not removed: the report says so, and it stays
+    // selected.
+    EXPECT_EQ(failures[1].path, "/tmp/nr/deep");
     EXPECT_EQ(h.queuedIDs(), (std::vector<std::string>{"/tmp/nr/deep"}));
 }
 
@@ -305,9 +310,17 @@ TEST_F(AppStateRemovalTest, DemoRemovalTouchesNothingAndCreditsNothing) {
     EXPECT_TRUE(h.ops->calls.empty());
     EXPECT_EQ(h.listings, 0);
 
-    // Emptying the Trash and removing simulators are pretended too.
+    // Emptying the Trash and removing simulators are pretended too: the sample's Trash is emptied
+    // as a removal of it goes, and nothing is credited.
+    h.state->cleanup().loadDemo();
+    ASSERT_GT(h.state->cleanup().trash()->usage.size, 0);
     h.state->emptyTrash();
-    EXPECT_EQ(h.state->toast()->message, "Trash emptied");
+    EXPECT_EQ(h.state->toast()->message, "Trash emptied · 2.3 GB · demo mode, nothing was deleted");
+    settle();
+    EXPECT_EQ(h.state->cleanup().trash()->usage.size, 0);
+    EXPECT_EQ(h.state->sessionFreed(), 0);
+    h.state->emptyTrash();
+    EXPECT_EQ(h.state->toast()->message, "Trash emptied · demo mode, nothing was deleted");
     h.state->removeUnavailableSimulators();
     EXPECT_EQ(h.state->toast()->message, "Removed unavailable simulators");
     settle();

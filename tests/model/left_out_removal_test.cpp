@@ -2,8 +2,12 @@
 // ticking: a junk location that lists it gives way to the rest of what it lists, a folder around it
 // to the rest of what it holds. Overlapping entries count their bytes once.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -12,6 +16,7 @@
 #include "engine/host_layout.h"
 #include "model/app_state_test_support.h"
 #include "model/road_harness.h"
+#include "support/temp_tree.h"
 
 namespace nimbrel {
 namespace {
@@ -22,7 +27,7 @@ struct Holding {
     const char* name;
     std::vector<std::string> ticks;  // in order: paths under the home, or junk locations
     std::string leftOut;             // unticked in the review
-    size_t holder;                   // the tick whose removal takes the one left out
+    size_t holder;                   // the tick whose removal takes the one left out, if any
     std::vector<std::string> stay;   // under the home
     std::vector<std::string> gone;   // what the removal frees, under the home
 };
@@ -63,6 +68,13 @@ TEST_P(RemovalRoadTest, WhatTheReviewLeavesOutStaysWhateverHoldsIt) {
          0,
          {".npm/_cacache/c.bin"},
          {".npm/_logs", ".npm/top.bin"}},
+        // Held by nothing, it simply stays, and the rest goes.
+        {"nothing holds it",
+         {".npm/top.bin", ".cache/loose.bin"},
+         ".cache/loose.bin",
+         SIZE_MAX,
+         {".cache/loose.bin"},
+         {".npm/top.bin"}},
     };
     int round = 0;
     for (const Holding& c : cases) {
@@ -98,7 +110,8 @@ TEST_P(RemovalRoadTest, WhatTheReviewLeavesOutStaysWhateverHoldsIt) {
         }
         ASSERT_EQ(road.queued().size(), 2u);
         // The bar's figure: what the holder takes, the entry inside it counted once.
-        EXPECT_EQ(road.state->selection().total(), ticked[c.holder].size);
+        EXPECT_EQ(road.state->selection().total(),
+                  c.holder < ticked.size() ? ticked[c.holder].size : ticked[0].size + ticked[1].size);
 
         road.review();
         const std::string leftOut = c.leftOut.rfind("junk:", 0) == 0 ? c.leftOut : home + "/" + c.leftOut;
@@ -123,6 +136,212 @@ TEST_P(RemovalRoadTest, WhatTheReviewLeavesOutStaysWhateverHoldsIt) {
     }
     for (const char* folder : {"/.cache", "/.npm"})
         std::filesystem::remove_all(home + folder);
+}
+
+// Ticks `relative` (a path under the home, or a junk location) as the areas do.
+CleanItem tickIn(Road& road, const std::string& relative, const std::string& home) {
+    CleanItem ticked;
+    if (relative.rfind("junk:", 0) == 0) {
+        const std::string folder = relative == "junk:caches" ? "/.cache" : "/.npm/_cacache";
+        ticked = testing::cleanItem(relative, DiskScanner::usage(home + folder).size, CleanItem::Kind::junk,
+                                    CleanItem::Source::deepClean);
+    } else {
+        auto item = road.item(relative);
+        EXPECT_TRUE(item) << relative;
+        if (item) ticked = *item;
+    }
+    road.state->toggleSelection(ticked);
+    return ticked;
+}
+
+// What the review left out is known by what it is, not by the spelling of its path at the press:
+// renamed beside its old name it stays and the rest goes; moved elsewhere in what holds it, or
+// with a folder on its way renamed, it can no longer be found as reviewed and its holder stays
+// whole, with a failure; a holder that cannot be opened as reviewed stays whole and selected.
+TEST_P(RemovalRoadTest, WhatTheReviewLeftOutStaysWhateverHappensBeforeThePress) {
+    const std::string home = HostLayout::current().home;
+    struct Change {
+        const char* name;
+        std::vector<std::string> ticks;  // the last is the one left out
+        std::function<void()> apply;     // while the review is open
+        std::vector<std::string> stay;   // under the home
+        std::vector<std::string> gone;
+        std::string failed;  // the holder that stays whole, if any
+    };
+    const auto move = [&](const std::string& from, const std::string& to) {
+        return [=] {
+            std::filesystem::create_directories(std::filesystem::path(home + "/" + to).parent_path());
+            std::filesystem::rename(home + "/" + from, home + "/" + to);
+        };
+    };
+    const Change changes[] = {
+        {"renamed beside its old name",
+         {"junk:caches", ".cache/app/keep.bin"},
+         move(".cache/app/keep.bin", ".cache/app/keep.bin.bak"),
+         {".cache/app/keep.bin.bak"},
+         {".cache/app/other.bin", ".cache/app/inner", ".cache/cacheB"},
+         ""},
+        {"moved into another folder of its holder",
+         {"junk:caches", ".cache/app/keep.bin"},
+         move(".cache/app/keep.bin", ".cache/app/inner/keep.bin"),
+         {".cache/app/inner/keep.bin", ".cache/app/other.bin"},
+         {".cache/cacheB"},
+         ".cache/app"},
+        {"a folder on its way renamed",
+         {"junk:caches", ".cache/app/inner/deep.bin"},
+         move(".cache/app/inner", ".cache/app/inner2"),
+         {".cache/app/inner2/deep.bin", ".cache/app/other.bin", ".cache/app/keep.bin"},
+         {".cache/cacheB"},
+         ".cache/app"},
+        // Without a leave-out this folder, swapped for a link, stays ticked with a failure: so too
+        // when it was to be opened.
+        {"the holder swapped for a link",
+         {".npm", "junk:pkgcaches"},
+         [&] {
+             std::filesystem::rename(home + "/.npm", home + "/.npm-real");
+             std::filesystem::create_directory_symlink(home + "/.npm-real", home + "/.npm");
+         },
+         {".npm-real/_cacache/c.bin", ".npm-real/top.bin"},
+         {},
+         ".npm"},
+    };
+    int round = 0;
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        for (const char* folder : {"/.cache", "/.npm", "/.npm-real"})
+            std::filesystem::remove_all(home + folder);
+        writeFile(home + "/.cache/app/keep.bin", 12288);
+        writeFile(home + "/.cache/app/other.bin", 8192);
+        writeFile(home + "/.cache/app/inner/deep.bin", 4096);
+        writeFile(home + "/.cache/cacheB/b.bin", 40960);
+        writeFile(home + "/.npm/_cacache/c.bin", 16384);
+        writeFile(home + "/.npm/top.bin", 4096);
+        Road road(name("left-out-changed-" + std::to_string(round++)));
+        road.root = home;
+        road.scan();
+        road.state->cleanup().measure();
+        settle();
+        std::vector<CleanItem> ticked;
+        for (const std::string& tick : c.ticks)
+            ticked.push_back(tickIn(road, tick, home));
+        ASSERT_EQ(road.queued().size(), 2u);
+        road.review();
+        std::unordered_set<std::string> ids = road.queued();
+        ids.erase(ticked.back().id);
+        int64_t freed = 0;
+        for (const std::string& gone : c.gone) {
+            const std::string path = home + "/" + gone;
+            freed += std::filesystem::is_directory(path) ? allocatedInside(path) : allocated(path);
+        }
+        c.apply();
+        road.state->nimbrelise(ids, permanently());
+        road.finish();
+
+        for (const std::string& path : c.stay)
+            EXPECT_TRUE(onDisk(home + "/" + path)) << path;
+        for (const std::string& path : c.gone)
+            EXPECT_FALSE(onDisk(home + "/" + path)) << path;
+        EXPECT_EQ(road.state->sessionFreed(), freed);
+        std::vector<std::string> failed;
+        for (const DeletionFailure& failure : road.failures())
+            failed.push_back(failure.path);
+        EXPECT_EQ(failed, c.failed.empty() ? std::vector<std::string>{}
+                                           : std::vector<std::string>{home + "/" + c.failed});
+        // What was left out stays selected; so does a ticked holder that stayed whole.
+        EXPECT_TRUE(road.queued().count(ticked.back().id));
+        EXPECT_EQ(road.queued().count(ticked.front().id),
+                  ticked.front().kind != CleanItem::Kind::junk && !c.failed.empty() ? 1u : 0u);
+    }
+    for (const char* folder : {"/.cache", "/.npm", "/.npm-real"})
+        std::filesystem::remove_all(home + folder);
+}
+
+// Opening what holds a left-out entry never enters another file system: a holder that is a mount
+// point, or a mount point inside it, is refused exactly as when ticked whole, and nothing of the
+// mounted folder goes.
+TEST_P(RemovalRoadTest, OpeningAHolderNeverEntersAMount) {
+    const std::string home = HostLayout::current().home;
+    const std::string outside = base() + "/" + name("mounted-cache");
+    struct Case {
+        const char* name;
+        std::string mountAt;             // under the home
+        std::optional<std::string> out;  // left out in the review, under the home
+        std::vector<std::string> gone;
+    };
+    const Case cases[] = {
+        {"the holder ticked whole", ".cache/app", std::nullopt, {".cache/cacheB"}},
+        {"the holder opened", ".cache/app", ".cache/app/keep.bin", {".cache/cacheB"}},
+        {"a mount inside the holder", ".cache/cacheB/mnt", ".cache/cacheB/keep.bin", {".cache/cacheB/b.bin"}},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(home + "/.cache");
+        std::filesystem::remove_all(outside);
+        writeFile(outside + "/keep.bin", 12288);
+        writeFile(outside + "/other.bin", 8192);
+        writeFile(home + "/.cache/cacheB/b.bin", 40960);
+        writeFile(home + "/.cache/cacheB/keep.bin", 4096);
+        std::filesystem::create_directories(home + "/" + c.mountAt);
+        test::ScopedMount mounted = test::ScopedMount::bind(outside, home + "/" + c.mountAt);
+        if (!mounted.ok()) GTEST_SKIP() << "needs root for a bind mount: " << mounted.error();
+        Road road(name("left-out-mount-" + std::to_string(round++)));
+        road.root = home;
+        road.scan();
+        road.state->cleanup().measure();
+        settle();
+        tickIn(road, "junk:caches", home);
+        std::optional<CleanItem> out;
+        if (c.out) out = tickIn(road, *c.out, home);
+        road.review();
+        std::unordered_set<std::string> ids = road.queued();
+        if (out) ids.erase(out->id);
+        road.state->nimbrelise(ids, permanently());
+        road.finish();
+
+        EXPECT_TRUE(onDisk(outside + "/keep.bin"));
+        EXPECT_TRUE(onDisk(outside + "/other.bin"));
+        for (const std::string& path : c.gone)
+            EXPECT_FALSE(onDisk(home + "/" + path)) << path;
+        bool told = false;
+        for (const DeletionFailure& failure : road.failures())
+            told = told || (failure.path == home + "/" + c.mountAt &&
+                            failure.detail.find("mounted file system") != std::string::npos);
+        EXPECT_TRUE(told);
+    }
+    std::filesystem::remove_all(home + "/.cache");
+}
+
+// Which entries hold which is judged by where their paths lead: with ~/.cache a link to a folder
+// on another disk, a file ticked in a scan of that disk and the caches location ticked in Deep
+// Clean overlap, count once, and the file left out stays.
+TEST_P(RemovalRoadTest, EntriesNamingOnePlaceByTwoPathsOverlap) {
+    const std::string home = HostLayout::current().home;
+    std::filesystem::remove_all(home + "/.cache");
+    Road road(name("left-out-linked"));
+    writeFile(road.path("cache/app/keep.bin"), 12288);
+    writeFile(road.path("cache/app/other.bin"), 8192);
+    writeFile(road.path("cache/cacheB/b.bin"), 40960);
+    std::filesystem::create_directory_symlink(road.path("cache"), home + "/.cache");
+    road.scan();
+    road.state->cleanup().measure();
+    settle();
+    const CleanItem caches = testing::cleanItem("junk:caches", allocatedInside(road.path("cache")),
+                                                CleanItem::Kind::junk, CleanItem::Source::deepClean);
+    road.state->toggleSelection(caches);
+    road.tick("cache/app/keep.bin");
+    EXPECT_EQ(road.state->selection().total(), caches.size);
+    road.review();
+    EXPECT_EQ(road.state->selection().total(), caches.size);
+    std::unordered_set<std::string> ids = road.queued();
+    ids.erase(road.path("cache/app/keep.bin"));
+    road.state->nimbrelise(ids, permanently());
+    road.finish();
+    EXPECT_TRUE(road.failures().empty());
+    EXPECT_TRUE(onDisk(road.path("cache/app/keep.bin")));
+    EXPECT_FALSE(onDisk(road.path("cache/app/other.bin")));
+    EXPECT_FALSE(onDisk(road.path("cache/cacheB")));
+    std::filesystem::remove(home + "/.cache");
 }
 
 }  // namespace

@@ -475,6 +475,59 @@ TEST_P(RemovalRoadTest, APartlyRemovedFolderKeepsItsTickAtWhatIsLeft) {
     EXPECT_EQ(road.state->queue().items()[0].size, kept);
 }
 
+// As an ordinary user, with parts of the selection made unreadable after the scan: a folder that
+// stays is credited nothing, what it could not read to count is credited all the same when it went
+// with its folder to the Trash, and what stays of a folder removed for good in part is not.
+TEST_P(RemovalRoadTest, UnreadablePlacesCreditOnlyWhatLeftTheDisk) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    Road road(name("unreadable-credit"));
+    writeFile(road.path("locked/l.bin"), 8192);
+    writeFile(road.path("plain.bin"), 8192);
+    writeFile(road.path("deep/open.bin"), 12288);
+    writeFile(road.path("deep/sub/s.bin"), 61440);
+    const std::string trash = base() + "/share/Trash";
+    std::filesystem::create_directories(trash + "/files");
+    std::filesystem::create_directories(trash + "/info");
+    const auto own = [](const std::string& top, uid_t user) {
+        ASSERT_EQ(lchown(top.c_str(), user, user), 0);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(top))
+            ASSERT_EQ(lchown(entry.path().c_str(), user, user), 0);
+    };
+    own(road.root, 65534);
+    own(trash, 65534);
+    road.scan();
+    for (const char* tick : {"locked", "plain.bin", "deep"})
+        road.tick(tick);
+    const int64_t plain = allocated(road.path("plain.bin")), open = allocated(road.path("deep/open.bin")),
+                  inside = allocated(road.path("deep/sub/s.bin"));
+    chmod(road.path("locked").c_str(), 0);
+    chmod(road.path("deep/sub").c_str(), 0);
+    {
+        Unprivileged nobody;
+        ASSERT_TRUE(nobody.ok);
+        road.review();
+        road.state->nimbrelise(road.queued(), permanently());
+        road.finish();
+    }
+    own(trash, 0);
+    const std::string moved = permanently() ? road.path("deep") : trashFiles() + "/deep";
+    chmod(road.path("locked").c_str(), 0755);
+    if (onDisk(moved + "/sub")) chmod((moved + "/sub").c_str(), 0755);
+
+    std::vector<std::string> stayed;
+    for (const DeletionFailure& failure : road.failures())
+        stayed.push_back(failure.path);
+    std::sort(stayed.begin(), stayed.end());
+    // For good the unreadable sub-folder stays, and its folder with it; to the Trash it moves with it.
+    const std::vector<std::string> expected =
+        permanently() ? std::vector<std::string>{road.path("deep"), road.path("locked")}
+                      : std::vector<std::string>{road.path("locked")};
+    EXPECT_EQ(stayed, expected);
+    EXPECT_TRUE(onDisk(road.path("locked/l.bin")));
+    EXPECT_EQ(onDisk(road.path("deep/sub")), permanently());
+    EXPECT_EQ(road.state->sessionFreed(), plain + open + (permanently() ? 0 : inside));
+}
+
 TEST_P(RemovalRoadTest, OddByteNamesGoByTheirExactBytes) {
     Road road(name("bytes"));
     const std::string odd = std::string("caf\xE9-\xFF\xFE.bin");            // Latin-1, not UTF-8

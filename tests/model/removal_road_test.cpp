@@ -390,10 +390,15 @@ TEST_P(RemovalRoadTest, EmptyingAFolderThatCannotGoLeavesLinkTargetsAlone) {
     EXPECT_FALSE(onDisk(road.path("app/cache/blob.bin")));
     EXPECT_FALSE(onDisk(road.path("app/cache/link")));
     EXPECT_TRUE(onDisk(outside + "/precious.txt"));
-    EXPECT_TRUE(road.failures().empty());
     EXPECT_EQ(road.state->sessionFreed(), blob + link);
     EXPECT_TRUE(road.inTree("app/cache"));
     EXPECT_FALSE(road.inTree("app/cache/blob.bin"));
+    // The folder itself stayed: the report says so, and it stays selected at what is left of it.
+    ASSERT_EQ(road.failures().size(), 1u);
+    EXPECT_EQ(road.failures()[0].path, road.path("app/cache"));
+    ASSERT_EQ(road.state->queue().items().size(), 1u);
+    EXPECT_EQ(road.state->queue().items()[0].id, road.path("app/cache"));
+    EXPECT_EQ(road.state->queue().items()[0].size, 0);
 }
 
 // Every name of a guarded place, handed to the real removal road as a ticked entry, leaves it on

@@ -31,13 +31,14 @@ struct Fixture {
             return entries;
         };
         s.contentsOnly = {"/home/u/.cache"};
-        s.listFolder = [this](const std::string& folder) {
+        s.listFolder = [this](const std::string& folder, const std::optional<EntryIdentity>&) {
             RemovalFileOps::Listing listing;
             auto it = folders.find(folder);
             if (it == folders.end())
                 listing.error = RemovalError::posix(EACCES);
             else
-                listing.names = it->second;
+                for (const std::string& name : it->second)
+                    listing.entries.push_back({name});
             return listing;
         };
         // Every folder leads to itself, numbered by its length.
@@ -111,10 +112,15 @@ TEST(ReviewedRemovalTest, NothingToRemoveGivesNoRequest) {
         {}, {"nope"}, {"/home/u/.cache"}, {"junk:empty", "junk:unknown"}};
     for (const auto& ids : choices)
         EXPECT_FALSE(buildReviewedRemoval(queue, ids, f.sources()));
-    // An unreadable contents-only folder offers nothing either.
+    // An unreadable contents-only folder offers nothing either, and stays selected with why.
     Fixture unreadable;
-    EXPECT_FALSE(
-        buildReviewedRemoval({entry("/home/u/.cache", 1)}, {"/home/u/.cache"}, unreadable.sources()));
+    auto unlisted =
+        buildReviewedRemoval({entry("/home/u/.cache", 1)}, {"/home/u/.cache"}, unreadable.sources());
+    ASSERT_TRUE(unlisted);
+    EXPECT_TRUE(unlisted->request.items.empty());
+    EXPECT_FALSE(unlisted->clearedIDs.count("/home/u/.cache"));
+    ASSERT_EQ(unlisted->failures.size(), 1u);
+    EXPECT_EQ(unlisted->failures[0].path, "/home/u/.cache");
 }
 
 TEST(ReviewedRemovalTest, ClearInsideFollowsTheEntrysSource) {

@@ -72,7 +72,9 @@ class BetweenItems : public RemovalFileOps {
     bool countsFreedBytes(bool permanently) const override { return real_.countsFreedBytes(permanently); }
     std::optional<Counted> takeCounted() override { return real_.takeCounted(); }
     bool isFolder(const std::string& path) override { return real_.isFolder(path); }
-    Listing list(const std::string& folder) override { return real_.list(folder); }
+    Listing list(const std::string& folder, const std::optional<EntryIdentity>& expected) override {
+        return real_.list(folder, expected);
+    }
     int64_t allocatedSize(const std::string& path) override { return real_.allocatedSize(path); }
 
   private:

@@ -133,7 +133,7 @@ TEST(FileOperationsTest, SwappedParentIsOneFailureInBothModes) {
         EXPECT_EQ(result.failures[0].reason, DeletionFailure::Reason::other);
         EXPECT_TRUE(exists(tree.path("elsewhere/cache/blob.bin")));
         EXPECT_FALSE(ops.isFolder(tree.path("scanned/cache")));
-        EXPECT_TRUE(ops.list(tree.path("scanned/cache")).error);
+        EXPECT_TRUE(ops.list(tree.path("scanned/cache"), std::nullopt).error);
         // The scan root itself may be a link: below it all is walked without links.
         FileOperations anchored(std::vector<std::string>{tree.path("scanned")});
         auto through =
@@ -163,7 +163,7 @@ TEST(FileOperationsTest, FolderMountedOverSinceTheRemovalBeganIsRefused) {
         EXPECT_NE(result.failures[0].detail.find("mounted on its way"), std::string::npos)
             << result.failures[0].detail;
         EXPECT_TRUE(exists(tree.path("elsewhere/cache/blob.bin")));
-        EXPECT_TRUE(ops.list(tree.path("scanned/cache")).error);
+        EXPECT_TRUE(ops.list(tree.path("scanned/cache"), std::nullopt).error);
         // A removal begun with the mount in place acts on what it shows, as reviewed then.
         FileOperations later({tree.root()});
         EXPECT_FALSE(later.remove(tree.path("scanned/cache/blob.bin"), true));
@@ -196,7 +196,7 @@ TEST(FileOperationsTest, PinnedFolderIsReachedThroughItsLinkOnlyWhileItIsTheSame
 
         FileOperations ops({home}, {*pin});
         EXPECT_TRUE(ops.isFolder(cache + "/pip"));
-        EXPECT_FALSE(ops.list(cache + "/npm").error);
+        EXPECT_FALSE(ops.list(cache + "/npm", std::nullopt).error);
         auto result =
             RemovalWorker(ops, permanently)
                 .run({{cache + "/pip", std::nullopt, true}, {cache + "/elsewhere/pip", std::nullopt, true}});
@@ -347,7 +347,9 @@ TEST(FileOperationsTest, PermissionFailuresSayWhoseIsWhatInBothModes) {
         }
 }
 
-TEST(FileOperationsTest, ListingAndFolderTestNeverGoThroughLinks) {
+// A folder is listed only as the folder that was reviewed: never through a link, never one put in
+// its place, never a mount point; what it holds comes with what each entry is.
+TEST(FileOperationsTest, AFolderIsListedOnlyAsTheOneReviewed) {
     TempTree tree;
     std::string outside = tree.folder("outside");
     tree.file("outside/a");
@@ -357,10 +359,38 @@ TEST(FileOperationsTest, ListingAndFolderTestNeverGoThroughLinks) {
     EXPECT_TRUE(ops.isFolder(outside));
     EXPECT_FALSE(ops.isFolder(link));
     EXPECT_FALSE(ops.isFolder(tree.path("missing")));
-    auto listing = ops.list(outside);
-    std::sort(listing.names.begin(), listing.names.end());
-    EXPECT_EQ(listing.names, (std::vector<std::string>{".b", "a"}));
-    EXPECT_TRUE(ops.list(tree.path("missing")).error);
+    const std::optional<EntryIdentity> reviewed = EntryIdentity::read(outside);
+    auto listing = ops.list(outside, reviewed);
+    ASSERT_FALSE(listing.error);
+    std::vector<std::string> names;
+    for (const auto& entry : listing.entries) {
+        names.push_back(entry.name);
+        EXPECT_EQ(entry.identity, EntryIdentity::read(outside + "/" + entry.name)) << entry.name;
+        EXPECT_FALSE(entry.mountPoint);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".b", "a"}));
+    EXPECT_TRUE(ops.list(tree.path("missing"), std::nullopt).error);
+    EXPECT_TRUE(ops.list(link, std::nullopt).error);
+    // Another folder under the reviewed one's name is not it.
+    std::filesystem::rename(outside, tree.path("moved"));
+    tree.folder("outside");
+    tree.file("outside/a");
+    auto swapped = ops.list(outside, reviewed);
+    ASSERT_TRUE(swapped.error);
+    EXPECT_EQ(swapped.error->cause, RemovalError::Cause::changedSinceScan);
+    EXPECT_TRUE(swapped.entries.empty());
+
+    std::string mounted = tree.folder("outside/mounted");
+    test::ScopedMount bound = test::ScopedMount::bind(tree.path("moved"), mounted);
+    if (!bound.ok()) GTEST_SKIP() << "no bind mount here: " << bound.error();
+    auto holding = ops.list(outside, std::nullopt);
+    ASSERT_FALSE(holding.error);
+    for (const auto& entry : holding.entries)
+        EXPECT_EQ(entry.mountPoint, entry.name == "mounted") << entry.name;
+    auto entering = ops.list(mounted, std::nullopt);
+    ASSERT_TRUE(entering.error);
+    EXPECT_EQ(entering.error->cause, RemovalError::Cause::mountPoint);
 }
 
 // As an unprivileged user: a deep-clean folder that may not go whole is emptied down to four
@@ -402,11 +432,18 @@ TEST(FileOperationsTest, PermissionFailureEmptiesADeepCleanFolderAndReportsWhatS
     for (std::string line; std::getline(in, line);)
         lines.insert(line);
     const std::string d = deep + "/";
+    // Each emptied folder that stayed is told too.
     EXPECT_EQ(lines, (std::set<std::string>{
                          "freed " + d + "w/f1",
                          "failed " + d + "x.txt noPermission",
                          "failed " + d + "link noPermission",
                          "failed " + d + "l1/l2/l3/l4/l5 noPermission",
+                         "failed " + d + "l1/l2/l3/l4 noPermission",
+                         "failed " + d + "l1/l2/l3 noPermission",
+                         "failed " + d + "l1/l2 noPermission",
+                         "failed " + d + "l1 noPermission",
+                         "failed " + d + "w noPermission",
+                         "failed " + deep + " noPermission",
                      }));
     EXPECT_TRUE(exists(deep));
     EXPECT_TRUE(exists(tree.path("outside/keep.txt")));

@@ -4,6 +4,8 @@
 
 #include "engine/host_layout.h"
 #include "model/removal.h"
+#include "views/files/review_model.h"
+#include "views/kit/selection_bar.h"
 
 namespace nimbrel {
 namespace {
@@ -50,9 +52,22 @@ TEST(FailureGroupsTest, AGroupShowsAtMost150RowsAndCopiesEveryPath) {
     }
 }
 
-// Counts of one read in the singular wherever a count stands in a text; zero takes the plural.
-TEST(CountTextsTest, OneIsSingularAndZeroIsPlural) {
+// Counts of one read in the singular wherever a count stands in a text; zero takes the plural. Every
+// count reads in the locale's grouping, as file counts do everywhere ("60,005 files").
+TEST(CountTextsTest, OneIsSingularZeroIsPluralAndLargeCountsAreGrouped) {
+    std::vector<DeletionFailure> many;
+    for (int i = 0; i < 1400; ++i)
+        many.push_back(failure("/f" + std::to_string(i), R::other));
+    const FailureGroups::Group group = FailureGroups::group(many).front();
     const std::pair<QString, const char*> cases[] = {
+        {removalToastText(100, 60000, false), "Nimbrelised 100 bytes · 60,000 items in the Trash"},
+        {copiedPathsToastText(std::vector<std::string>(1500, "/a"), "/home/u"), "Copied 1,500 paths"},
+        {FailureGroups::headerTitle(60005), "60,005 items stayed behind"},
+        {FailureGroups::groupTitle(group).section(QStringLiteral("  "), 1), "1,400"},
+        {FailureGroups::moreNote(group), "and 1,250 more"},
+        {ReviewModel::countLine(1000, 60005, 0), "1,000 of 60,005 items · Zero KB"},
+        {ReviewModel::sectionTitle(CleanItem::Source::space, 1200), "SPACE  1,200"},
+        {SelectionBar::sourceLine({{CleanItem::Source::files, 1200, 0}}), "Files 1,200"},
         {FailureGroups::headerTitle(1), "1 item stayed behind"},
         {FailureGroups::headerTitle(0), "0 items stayed behind"},
         {FailureGroups::headerTitle(2), "2 items stayed behind"},

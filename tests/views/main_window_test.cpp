@@ -20,6 +20,7 @@
 #include "theme/fading_scroll.h"
 #include "theme/icon_button.h"
 #include "theme/nimbrel_button.h"
+#include "theme/shrinking_scroll.h"
 #include "twin_sets.h"
 #include "views/deepclean/steam_view.h"
 #include "views/files/files_view.h"
@@ -376,6 +377,19 @@ TEST_F(MainWindowTest, EveryListIsOneStopAndItsArrowsKeepToIt) {
          [&] { return window.findChild<SteamView*>()->locationsShelf()->findChild<LazyRows*>(); },
          [&]() -> QWidget* { return window.findChild<JunkContentsList*>(); }},
         {"review", [&]() -> QWidget* { return review()->list(); }},
+        {"failures",
+         [&]() -> QWidget* {
+             state_->setIsReviewing(false);
+             std::vector<DeletionFailure> failures;
+             for (int i = 0; i < 40; ++i)
+                 failures.push_back(
+                     {"/nimbrel-test/f" + std::to_string(i), DeletionFailure::Reason::inUse, ""});
+             state_->setDeletionFailures(failures);
+             settle();
+             auto* host = qobject_cast<ModalHost*>(window.rootView()->modalHost());
+             auto* list = host && host->card() ? host->card()->findChild<ShrinkingScroll*>() : nullptr;
+             return list ? list->widget() : nullptr;
+         }},
     };
     for (const Case& c : cases) {
         QWidget* list = c.show();
@@ -403,7 +417,7 @@ TEST_F(MainWindowTest, EveryListIsOneStopAndItsArrowsKeepToIt) {
         press(Qt::Key_Down, int(stops.size()) + 12);
         EXPECT_TRUE(list->isAncestorOf(focused())) << c.name << ": Down past the end";
     }
-    state_->setIsReviewing(false);
+    state_->setDeletionFailures(std::nullopt);
     settle();
 
     state_->setSection(SidebarItem::overview);

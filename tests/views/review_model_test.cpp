@@ -291,37 +291,46 @@ TEST(ReviewModelTest, RowDetails) {
 
 // cacheA ticked in Space and App Caches, which takes all of ~/.cache, in either order: both ticked,
 // the bytes count once; cacheA unticked stays, comes off the location's figure and its row says so.
-// The same when the location was not listed and is known by its folder.
+// The same when the location was not listed and is known by its folder, and when ~/.cache is a link
+// to the disk cacheA was ticked on.
 TEST(ReviewModelTest, OverlapsCountOnceAndWhatIsLeftOutComesOffItsHolder) {
     const std::string cache = home() + "/.cache";
-    const CleanItem cacheA = folder(cache + "/cacheA", 2'100'000);
     const CleanItem caches = testJunkItem("caches", "App Caches", 7'300'000);
-    const ReviewModel::JunkTargets listed = {
-        {caches.id, {{cache + "/cacheA", 2'100'000, true}, {cache + "/cacheB", 5'200'000, true}}}};
-    JunkLocation location;
-    location.id = "caches";
-    location.paths = {cache};
-    location.skipPrefixes = {"com.apple."};
-    const auto noCount = [](const std::string&) -> std::optional<ReviewModel::FolderCount> {
-        return std::nullopt;
-    };
-    for (const bool byTargets : {true, false})
-        for (const auto& queue : {std::vector{cacheA, caches}, std::vector{caches, cacheA}}) {
-            SCOPED_TRACE(queue.front().id + (byTargets ? " first, listed" : " first, by its folder"));
-            ReviewModel model(queue, {}, {location}, {}, {}, byTargets ? listed : ReviewModel::JunkTargets{});
-            EXPECT_EQ(model.countLine(), QStringLiteral("2 of 2 items · 7.3 MB"));
-            EXPECT_EQ(model.trashTitle(), QStringLiteral("Nimbrelise 7.3 MB to Trash"));
-            const ReviewModel::Entry a = model.entry(cacheA.id), all = model.entry(caches.id);
-            ASSERT_TRUE(model.setTicked(a, false));
-            EXPECT_EQ(model.countLine(), QStringLiteral("1 of 2 items · 5.2 MB"));
-            EXPECT_EQ(model.rowDetail(a, noCount), QStringLiteral("Stays · the rest of “App Caches” goes"));
-            // Nothing ticked holds it any more: it is only an unticked row.
-            ASSERT_TRUE(model.setTicked(all, false));
-            EXPECT_EQ(model.removalSize(), 0);
-            EXPECT_EQ(model.rowDetail(a, noCount), QStringLiteral("~/.cache"));
-            ASSERT_TRUE(model.setTicked(a, true));
-            EXPECT_EQ(model.removalSize(), 2'100'000);
-        }
+    PathLeads linked;
+    linked.add(cache, "/media/disk/cache");
+    for (const PathLeads& leads : {PathLeads(), linked}) {
+        const CleanItem cacheA = folder((leads.empty() ? cache : "/media/disk/cache") + "/cacheA", 2'100'000);
+        const ReviewModel::JunkTargets listed = {
+            {caches.id, {{cache + "/cacheA", 2'100'000, true}, {cache + "/cacheB", 5'200'000, true}}}};
+        JunkLocation location;
+        location.id = "caches";
+        location.paths = {cache};
+        location.skipPrefixes = {"com.apple."};
+        const auto noCount = [](const std::string&) -> std::optional<ReviewModel::FolderCount> {
+            return std::nullopt;
+        };
+        for (const bool byTargets : {true, false})
+            for (const auto& queue : {std::vector{cacheA, caches}, std::vector{caches, cacheA}}) {
+                SCOPED_TRACE(queue.front().id + (byTargets ? " first, listed" : " first, by its folder"));
+                ReviewModel model(queue, {}, {location}, {}, {},
+                                  byTargets ? listed : ReviewModel::JunkTargets{}, leads);
+                EXPECT_EQ(model.countLine(), QStringLiteral("2 of 2 items · 7.3 MB"));
+                EXPECT_EQ(model.trashTitle(), QStringLiteral("Nimbrelise 7.3 MB to Trash"));
+                const ReviewModel::Entry a = model.entry(cacheA.id), all = model.entry(caches.id);
+                ASSERT_TRUE(model.setTicked(a, false));
+                EXPECT_EQ(model.countLine(), QStringLiteral("1 of 2 items · 5.2 MB"));
+                EXPECT_EQ(model.rowDetail(a, noCount),
+                          QStringLiteral("Stays · the rest of “App Caches” goes"));
+                // Nothing ticked holds it any more: it is only an unticked row.
+                ASSERT_TRUE(model.setTicked(all, false));
+                EXPECT_EQ(model.removalSize(), 0);
+                if (leads.empty()) {
+                    EXPECT_EQ(model.rowDetail(a, noCount), QStringLiteral("~/.cache"));
+                }
+                ASSERT_TRUE(model.setTicked(a, true));
+                EXPECT_EQ(model.removalSize(), 2'100'000);
+            }
+    }
 }
 
 // Every copy of a set selected, by any route (copies by hand, a folder holding some, a junk location

@@ -271,7 +271,7 @@ TEST_F(ReviewSheetTest, ALongSelectionBuildsOnlyTheRowsInView) {
     EXPECT_EQ(rows->count(), 3001);
     EXPECT_GT(rows->builtCount(), 0);
     EXPECT_LT(rows->builtCount(), 40);
-    EXPECT_EQ(sheet.countLine(), QStringLiteral("3000 of 3000 items · 3 MB"));
+    EXPECT_EQ(sheet.countLine(), QStringLiteral("3,000 of 3,000 items · 3 MB"));
 }
 
 // A selection too long to pack on the click is packed on a worker: the sheet opens with the
@@ -699,7 +699,11 @@ TEST_F(ReviewSheetTest, FailureSheetListsGroupsAndCloses) {
     state_->removal().setLastRemoval({{"/nimbrel-test/went", 4096}});
     FailureSheet sheet(*state_, failures);
     EXPECT_TRUE(says(sheet, "Everything else was nimbrelised."));
-    EXPECT_EQ(sheet.rowCount(), 151);  // 150 in use, 1 other
+    // Before it is shown (and moves in) it holds what fills its list, not every row; shown, the
+    // rest joins below.
+    EXPECT_LT(sheet.rowCount(), 20);
+    sheet.show();
+    EXPECT_TRUE(waitUntil([&] { return sheet.rowCount() == 151; }));  // 150 in use, 1 other
     EXPECT_EQ(sheet.groupCopyButtons().size(), 2u);
     EXPECT_FALSE(sheet.fullDiskAccessButton()->isVisibleTo(&sheet));
     auto rows = sheet.findChildren<FailureRow*>();

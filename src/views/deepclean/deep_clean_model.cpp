@@ -228,9 +228,10 @@ QString DeepCleanModel::locationSubtitle(const MeasuredLocation& measured, const
     }
     const JunkLocation& location = measured.location;
     const auto folders = qlonglong(measured.folders);
-    const QString place = location.paths.size() == 1
-                              ? Fmt::pathText(PathRules::tildeForm(location.paths.front(), home))
-                              : Plural::choose(folders, tr("%1 folder"), tr("%1 folders")).arg(folders);
+    const QString place =
+        location.paths.size() == 1
+            ? Fmt::pathText(PathRules::tildeForm(location.paths.front(), home))
+            : Plural::choose(folders, tr("%1 folder"), tr("%1 folders")).arg(Fmt::count(folders));
     const QString line = fromUtf8(location.blurb()) + QStringLiteral(" \u00B7 ") + place;
     return PlaceFigure::of(measured.usage).partlyUnread
                ? line + QStringLiteral(" \u00B7 ") + PlaceFigure::unreadNote()

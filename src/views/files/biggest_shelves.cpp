@@ -100,7 +100,7 @@ void BiggestShelves::refresh(bool listChanged, bool pruned) {
     chips_.back()->setOn(query_.hidePackages);
     const int shown = visible();
     body_->show(shown, FileSorting::shelfTitle(query_.sort),
-                tr("showing %1 of %2").arg(shown).arg(Fmt::count(matchCount())), listChanged, pruned);
+                tr("showing %1 of %2").arg(Fmt::count(shown), Fmt::count(matchCount())), listChanged, pruned);
 }
 
 }  // namespace nimbrel

@@ -127,18 +127,29 @@ QString FailureGroups::rowHelp(const DeletionFailure& failure) {
     return help;
 }
 
+namespace {
+
+// How much of its head a row's second line may lose: a folder any of it; a message the head of the
+// path it names, down to the path's last part.
+qsizetype mostCut(const DeletionFailure& failure, const QString& text) {
+    if (failure.reason != DeletionFailure::Reason::other) return text.size();
+    const QString named = tildePath(failure.path);
+    const qsizetype colon = text.startsWith(named) ? text.indexOf(QStringLiteral(": "), named.size()) : -1;
+    return colon < 0 ? 0 : text.lastIndexOf(QLatin1Char('/'), colon - 1);
+}
+
+}  // namespace
+
+int FailureGroups::detailLineCount(const DeletionFailure& failure, const QFont& font, double width) {
+    const QString text = rowDetail(failure);
+    if (width < 1) return 1;
+    return QFontMetricsF(font).horizontalAdvance(from(text, mostCut(failure, text))) <= width ? 1 : 2;
+}
+
 QStringList FailureGroups::detailLines(const DeletionFailure& failure, const QFont& font, double width) {
     const QString text = rowDetail(failure);
     if (width < 1) return {text};
-    // A folder may lose any of its head; a message may lose the head of the path it names, down to
-    // the path's last part.
-    qsizetype most = text.size();
-    if (failure.reason == DeletionFailure::Reason::other) {
-        const QString named = tildePath(failure.path);
-        const qsizetype colon =
-            text.startsWith(named) ? text.indexOf(QStringLiteral(": "), named.size()) : -1;
-        most = colon < 0 ? 0 : text.lastIndexOf(QLatin1Char('/'), colon - 1);
-    }
+    const qsizetype most = mostCut(failure, text);
     const QFontMetricsF metrics(font);
     const auto oneLine = [&](qsizetype cut) { return metrics.horizontalAdvance(from(text, cut)) <= width; };
     if (const auto cut = smallestCut(most, oneLine)) return {from(text, *cut)};
@@ -147,18 +158,18 @@ QStringList FailureGroups::detailLines(const DeletionFailure& failure, const QFo
 }
 
 QString FailureGroups::headerTitle(size_t count) {
-    return Plural::choose(count, tr("%1 item stayed behind"), tr("%1 items stayed behind")).arg(count);
+    return Plural::choose(count, tr("%1 item stayed behind"), tr("%1 items stayed behind"))
+        .arg(Fmt::count(int64_t(count)));
 }
 
 QString FailureGroups::groupTitle(const Group& group) {
-    return tr("%1  %2")
-        .arg(QString::fromUtf8(DeletionFailure::title(group.reason)).toUpper())
-        .arg(group.failures.size());
+    return tr("%1  %2").arg(QString::fromUtf8(DeletionFailure::title(group.reason)).toUpper(),
+                            Fmt::count(int64_t(group.failures.size())));
 }
 
 QString FailureGroups::moreNote(const Group& group) {
     if (group.hiddenRows() <= 0) return {};
-    return tr("and %1 more").arg(group.hiddenRows());
+    return tr("and %1 more").arg(Fmt::count(group.hiddenRows()));
 }
 
 }  // namespace nimbrel

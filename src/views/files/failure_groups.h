@@ -41,6 +41,8 @@ struct FailureGroups {
     // always shows: cut at its head as far as the path it starts with allows, and where that is not
     // enough, wrapped onto two lines, cut at the head only if it fills both.
     static QStringList detailLines(const DeletionFailure& failure, const QFont& font, double width);
+    // How many lines that takes (1 or 2), found with one measure: a row's height needs no more.
+    static int detailLineCount(const DeletionFailure& failure, const QFont& font, double width);
 
     static QString headerTitle(size_t count);
     static QString groupTitle(const Group& group);

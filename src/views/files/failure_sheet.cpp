@@ -23,11 +23,13 @@
 #include "views/files/failure_groups.h"
 #include "views/kit/elided_label.h"
 #include "views/kit/files_text.h"
+#include "views/kit/list_keys.h"
 #include "views/kit/plain_label.h"
 #include "views/kit/plain_text.h"
 #include "views/kit/sheet_card.h"
 #include "views/kit/symbol_glyph.h"
 #include "views/kit/text_widgets.h"
+#include "views/kit/turn_budget.h"
 #include "views/kit/wrapping_text.h"
 
 namespace nimbrel {
@@ -69,7 +71,16 @@ class DetailText : public QWidget {
         return lines().mid(0, std::max<qsizetype>(room, 0));
     }
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return heightOf(linesAt(width).size()); }
+    // Only the row's lines as painted are shaped: its height takes one measure of the text, kept
+    // for the last few widths the layouts ask at.
+    int heightForWidth(int width) const override {
+        for (const auto& [at, count] : counts_)
+            if (at == width) return heightOf(count);
+        const int count = FailureGroups::detailLineCount(failure_, font_, width);
+        if (counts_.size() == kCountsKept) counts_.erase(counts_.begin());
+        counts_.emplace_back(width, count);
+        return heightOf(count);
+    }
     QSize sizeHint() const override { return {0, heightOf(1)}; }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -100,8 +111,10 @@ class DetailText : public QWidget {
         return fitted_;
     }
 
+    static constexpr size_t kCountsKept = 4;
     DeletionFailure failure_;
     QFont font_;
+    mutable std::vector<std::pair<int, int>> counts_;  // (width, lines)
     mutable int fittedWidth_ = -1;
     mutable QStringList fitted_;
 };
@@ -156,22 +169,80 @@ QWidget* FailureSheet::buildGroupList() {
     auto* wellLayout = new QVBoxLayout(well);
     wellLayout->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new ShrinkingScroll(kListMax, well);
-    auto* content = new QWidget;
-    auto* groups = new QVBoxLayout(content);
-    groups->setContentsMargins(12, 12, 12, 12);
-    groups->setSpacing(16);
-    QFont groupFont = Fonts::font(10.5, FontWeight::heavy);
-    groupFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.4);
-    for (const FailureGroups::Group& group : FailureGroups::group(failures_))
-        groups->addLayout(buildGroupBlock(group, groupFont, content));
-    scroll->setContent(content);
+    listContent_ = new QWidget;
+    listGroups_ = new QVBoxLayout(listContent_);
+    listGroups_->setContentsMargins(12, 12, 12, 12);
+    listGroups_->setSpacing(16);
+    // One stop of the keyboard, as every list: the arrows go from row to row.
+    ListKeys::mark(listContent_);
+    groups_ = FailureGroups::group(failures_);
+    // Only what shows is built (and its lines shaped) before the card moves in: at most what fills
+    // the list's height, counted at the rows' least height. The rest joins below it in the next
+    // turns, where the list already scrolls; a hundred rows at once held the window a third of a
+    // second.
+    int filled = 0;
+    listWhole_ = addListParts([&](int height) {
+        const bool shows = filled < kListMax;
+        filled += height;
+        return shows;
+    });
+    scroll->setContent(listContent_);
     wellLayout->addWidget(scroll);
     askWhichRowsAreFolders();
     return well;
 }
 
-QVBoxLayout* FailureSheet::buildGroupBlock(const FailureGroups::Group& group, const QFont& groupFont,
-                                           QWidget* content) {
+void FailureSheet::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The rest of the list joins once the card stands, not while its picture moves in (it is
+    // shown, pictured and hidden first, then shown where it arrives).
+    if (listWhole_ || restQueued_) return;
+    restQueued_ = true;
+    TurnBudget::next(this, [this] { addRestOfList(); });
+}
+
+void FailureSheet::addRestOfList() {
+    restQueued_ = false;
+    if (listWhole_ || !isVisible()) return;
+    constexpr int kRowsPerTurn = 12;
+    int added = 0;
+    listWhole_ = addListParts([&](int) { return added++ < kRowsPerTurn && TurnBudget::hasTime(); });
+    if (listWhole_) return;
+    restQueued_ = true;
+    TurnBudget::next(this, [this] { addRestOfList(); });
+}
+
+bool FailureSheet::addListParts(const std::function<bool(int height)>& room) {
+    while (nextGroup_ < groups_.size()) {
+        const FailureGroups::Group& group = groups_[nextGroup_];
+        if (!nextBlock_) {
+            if (!room(0)) return false;
+            nextBlock_ = buildGroupHead(group);
+            listGroups_->addLayout(nextBlock_);
+            continue;
+        }
+        if (nextRow_ < group.shownRows()) {
+            if (!room(kRowHeight)) return false;
+            auto* row = new FailureRow(state_, group.failures[size_t(nextRow_++)], listContent_);
+            if (folders_) row->setDirectory(folders_->count(row->failure().path) > 0);
+            nextBlock_->addWidget(row);
+            continue;
+        }
+        const QString more = FailureGroups::moreNote(group);
+        if (!more.isEmpty())
+            nextBlock_->addWidget(counting(ElidedLabel::line(
+                more, Fonts::font(11.5), shownColor(Palette::ink3()), listContent_, Qt::ElideRight)));
+        ++nextGroup_;
+        nextBlock_ = nullptr;
+        nextRow_ = 0;
+    }
+    return true;
+}
+
+QVBoxLayout* FailureSheet::buildGroupHead(const FailureGroups::Group& group) {
+    QWidget* content = listContent_;
+    QFont groupFont = Fonts::font(10.5, FontWeight::heavy);
+    groupFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.4);
     auto* block = new QVBoxLayout;
     block->setSpacing(4);
     auto* head = new QHBoxLayout;
@@ -192,12 +263,6 @@ QVBoxLayout* FailureSheet::buildGroupBlock(const FailureGroups::Group& group, co
     block->addWidget(new WrappingText(QString::fromUtf8(DeletionFailure::explanation(group.reason)),
                                       Fonts::font(11.5), shownColor(Palette::ink3()), content));
     block->addSpacing(2);
-    for (int i = 0; i < group.shownRows(); ++i)
-        block->addWidget(new FailureRow(state_, group.failures[static_cast<size_t>(i)], content));
-    const QString more = FailureGroups::moreNote(group);
-    if (!more.isEmpty())
-        block->addWidget(counting(ElidedLabel::line(more, Fonts::font(11.5), shownColor(Palette::ink3()),
-                                                    content, Qt::ElideRight)));
     return block;
 }
 
@@ -254,8 +319,9 @@ void FailureSheet::keyPressEvent(QKeyEvent* event) {
 
 void FailureSheet::askWhichRowsAreFolders() {
     std::vector<std::string> paths;
-    for (const FailureRow* row : findChildren<FailureRow*>())
-        paths.push_back(row->failure().path);
+    for (const FailureGroups::Group& group : groups_)
+        for (int i = 0; i < group.shownRows(); ++i)
+            paths.push_back(group.failures[size_t(i)].path);
     Background::run(
         state_.utilityPool(), this,
         [paths] {
@@ -264,9 +330,10 @@ void FailureSheet::askWhichRowsAreFolders() {
                 if (isDirectoryNow(path)) folders.insert(path);
             return folders;
         },
-        [this](const std::unordered_set<std::string>& folders) {
+        [this](std::unordered_set<std::string> folders) {
             for (FailureRow* row : findChildren<FailureRow*>())
                 row->setDirectory(folders.count(row->failure().path) > 0);
+            folders_ = std::move(folders);  // for the rows still to come
         });
 }
 

@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/deletion.h"
@@ -45,13 +49,18 @@ class FailureSheet : public QWidget {
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     // The steps that build the sheet, top to bottom.
     QHBoxLayout* buildHeader();
     QWidget* buildGroupList();
-    QVBoxLayout* buildGroupBlock(const FailureGroups::Group& group, const QFont& groupFont, QWidget* content);
+    QVBoxLayout* buildGroupHead(const FailureGroups::Group& group);
     QHBoxLayout* buildFooter();
+    // Adds the list's parts in order (a group's head, its rows, its note) while `room(height)`
+    // allows one of at least that height; true once all are there.
+    bool addListParts(const std::function<bool(int height)>& room);
+    void addRestOfList();
 
     void updateFullDiskAccess();
     void askWhichRowsAreFolders();
@@ -59,6 +68,16 @@ class FailureSheet : public QWidget {
     AppState& state_;
     std::vector<DeletionFailure> failures_;
     QVBoxLayout* column_;
+    // The list and where its building stands: the group next and its block, the row next in it.
+    QWidget* listContent_ = nullptr;
+    QVBoxLayout* listGroups_ = nullptr;
+    std::vector<FailureGroups::Group> groups_;
+    size_t nextGroup_ = 0;
+    QVBoxLayout* nextBlock_ = nullptr;
+    int nextRow_ = 0;
+    bool listWhole_ = false;
+    bool restQueued_ = false;
+    std::optional<std::unordered_set<std::string>> folders_;  // of the paths listed, once known
     std::vector<NimbrelButton*> groupCopy_;
     NimbrelButton* copyAll_;
     NimbrelButton* fullDiskAccess_;

@@ -106,7 +106,7 @@ void FileListBody::show(int visible, const QString& title, const QString& detail
     rowCount_ = visible;
     const int more = Paging{visible}.moreCount(total);
     more_->setVisible(more > 0);
-    if (more > 0) more_->setText(tr("Show %1 more").arg(more));
+    if (more > 0) more_->setText(tr("Show %1 more").arg(Fmt::count(more)));
 }
 
 QWidget* FileListBody::makeRow(int i) {

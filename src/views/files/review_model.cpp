@@ -62,9 +62,10 @@ CleanItem ReviewModel::Snapshot::judged(Entry e) const {
 ReviewModel::ReviewModel(std::vector<CleanItem> queue, const std::unordered_set<std::string>& excluded,
                          std::vector<JunkLocation> locations,
                          const std::unordered_set<std::string>& protectedOnDisk,
-                         const DuplicatesModel::Watch& twins, const JunkTargets& junkTargets)
+                         const DuplicatesModel::Watch& twins, const JunkTargets& junkTargets,
+                         const PathLeads& leads)
     : owned_(std::move(queue)), queue_(&owned_) {
-    pack(locations, junkTargets);
+    pack(locations, junkTargets, leads);
     for (Entry e = 0; e < entries_.size(); ++e)
         if (excluded.count(owned_[e].id)) {
             unticked_[e] = true;
@@ -79,9 +80,10 @@ ReviewModel::ReviewModel(std::vector<CleanItem> queue, const std::unordered_set<
 }
 
 ReviewModel::ReviewModel(Unjudged, const std::vector<CleanItem>& queue, std::vector<JunkLocation> locations,
-                         const std::unordered_set<std::string>& unticked, const JunkTargets& junkTargets)
+                         const std::unordered_set<std::string>& unticked, const JunkTargets& junkTargets,
+                         const PathLeads& leads)
     : queue_(&queue) {
-    pack(locations, junkTargets);
+    pack(locations, junkTargets, leads);
     if (!unticked.empty())
         for (Entry e = 0; e < entries_.size(); ++e)
             if (unticked.count(queue[e].id)) {
@@ -93,7 +95,8 @@ ReviewModel::ReviewModel(Unjudged, const std::vector<CleanItem>& queue, std::vec
 
 ReviewModel::~ReviewModel() = default;
 
-void ReviewModel::pack(const std::vector<JunkLocation>& locations, const JunkTargets& junkTargets) {
+void ReviewModel::pack(const std::vector<JunkLocation>& locations, const JunkTargets& junkTargets,
+                       const PathLeads& leads) {
     const std::vector<CleanItem>& queue = *queue_;
     auto snapshot = std::make_shared<Snapshot>();
     size_t bytes = 0;
@@ -125,7 +128,7 @@ void ReviewModel::pack(const std::vector<JunkLocation>& locations, const JunkTar
         const auto listed = junkTargets.find(item.id);
         reaches.push_back(Selection::reach(item, snapshot_->locations,
                                            listed == junkTargets.end() ? nullptr : &listed->second,
-                                           SafetyGuard::contentsOnly()));
+                                           SafetyGuard::contentsOnly(), &leads));
     }
     overlaps_ = Overlaps::of(reaches);
 }
@@ -613,15 +616,14 @@ std::pair<QString, QString> ReviewModel::kindLine(const Kind& kind) {
         return {Fmt::pathText(kind.items.front().name),
                 QStringLiteral(" \u00B7 ") + utf8(kind.title) + QStringLiteral(": ") + utf8(kind.why)};
     return {Plural::choose(int64_t(kind.items.size()), tr("%1 · %2 item"), tr("%1 · %2 items"))
-                .arg(utf8(kind.title))
-                .arg(kind.items.size()),
+                .arg(utf8(kind.title), Fmt::count(int64_t(kind.items.size()))),
             QStringLiteral(": ") + utf8(kind.why)};
 }
 
 QString ReviewModel::bannerTitle() const {
     return Plural::choose(int64_t(danger_.size()), tr("%1 item holds data that can't be rebuilt"),
                           tr("%1 items hold data that can't be rebuilt"))
-        .arg(danger_.size());
+        .arg(Fmt::count(int64_t(danger_.size())));
 }
 
 QString ReviewModel::bannerTail() const {
@@ -629,7 +631,7 @@ QString ReviewModel::bannerTail() const {
     if (groups > static_cast<size_t>(kShownKinds))
         return Plural::choose(int64_t(groups - kShownKinds), tr("and %1 more kind, marked below"),
                               tr("and %1 more kinds, marked below"))
-            .arg(groups - kShownKinds);
+            .arg(Fmt::count(int64_t(groups - kShownKinds)));
     if (danger_.size() >= 2) return tr("Each one is marked in the list below.");
     return {};
 }
@@ -659,9 +661,7 @@ QString ReviewModel::countLine() const {
 
 QString ReviewModel::countLine(size_t included, size_t all, int64_t size) {
     return Plural::choose(int64_t(all), tr("%1 of %2 item · %3"), tr("%1 of %2 items · %3"))
-        .arg(included)
-        .arg(all)
-        .arg(Fmt::bytes(std::max<int64_t>(0, size)));
+        .arg(Fmt::count(int64_t(included)), Fmt::count(int64_t(all)), Fmt::bytes(std::max<int64_t>(0, size)));
 }
 
 QString ReviewModel::trashTitle() const {
@@ -684,7 +684,7 @@ QString ReviewModel::keptNote() const {
 }
 
 QString ReviewModel::sectionTitle(CleanItem::Source source, int count) {
-    return tr("%1  %2").arg(sourceTitle(source).toUpper()).arg(count);
+    return tr("%1  %2").arg(sourceTitle(source).toUpper(), Fmt::count(count));
 }
 
 ReviewModel::RowBadge ReviewModel::badge(const CleanItem& item, bool kept, const Risk& risk) const {

@@ -94,13 +94,16 @@ class ReviewModel {
     ReviewModel(std::vector<CleanItem> queue, const std::unordered_set<std::string>& excluded,
                 std::vector<JunkLocation> locations,
                 const std::unordered_set<std::string>& protectedOnDisk = {},
-                const DuplicatesModel::Watch& twins = {}, const JunkTargets& junkTargets = {});
+                const DuplicatesModel::Watch& twins = {}, const JunkTargets& junkTargets = {},
+                const PathLeads& leads = {});
     // Not judged yet: reads `queue` in place, which must stay as it is until follow() is told of a
     // change. `unticked` holds ids to start unticked; `junkTargets` what the review listed of the
-    // ticked junk locations.
+    // ticked junk locations; `leads` where linked folders lead, so entries naming one place by two
+    // paths overlap.
     struct Unjudged {};
     ReviewModel(Unjudged, const std::vector<CleanItem>& queue, std::vector<JunkLocation> locations,
-                const std::unordered_set<std::string>& unticked, const JunkTargets& junkTargets = {});
+                const std::unordered_set<std::string>& unticked, const JunkTargets& junkTargets = {},
+                const PathLeads& leads = {});
     ~ReviewModel();
     ReviewModel(const ReviewModel&) = delete;
     ReviewModel& operator=(const ReviewModel&) = delete;
@@ -232,7 +235,8 @@ class ReviewModel {
 
   private:
     static constexpr uint32_t kGone = UINT32_MAX;
-    void pack(const std::vector<JunkLocation>& locations, const JunkTargets& junkTargets);
+    void pack(const std::vector<JunkLocation>& locations, const JunkTargets& junkTargets,
+              const PathLeads& leads);
     void derive();
     // The entry's items go: ticked, and not kept once that is known.
     bool goes(Entry e) const;

@@ -365,8 +365,9 @@ void ReviewSheet::rebuild() {
     listContent_->setMinimumHeight(0);
     // The old model's rows point into its ids: they go with it.
     std::unique_ptr<ReviewModel> old = std::move(model_);
-    model_ = std::make_unique<ReviewModel>(ReviewModel::Unjudged{}, state_.queue().items(),
-                                           state_.cleanup().locations(), unticked, pinned_);
+    model_ =
+        std::make_unique<ReviewModel>(ReviewModel::Unjudged{}, state_.queue().items(),
+                                      state_.cleanup().locations(), unticked, pinned_, state_.pathLeads());
     std::vector<ReviewList::Row> rows = rowsOf(*model_);
     install(std::move(old), std::move(rows));
 }
@@ -395,10 +396,10 @@ void ReviewSheet::packAside(std::unordered_set<std::string> unticked) {
     Background::run(
         state_.userPool(), this,
         [items = state_.queue().snapshot(), locations = state_.cleanup().locations(),
-         unticked = std::move(unticked), pinned = pinned_]() mutable {
+         unticked = std::move(unticked), pinned = pinned_, leads = state_.pathLeads()]() mutable {
             Packed packed;
             packed.model = std::make_unique<ReviewModel>(ReviewModel::Unjudged{}, *items,
-                                                         std::move(locations), unticked, pinned);
+                                                         std::move(locations), unticked, pinned, leads);
             packed.rows = rowsOf(*packed.model);
             // Let go of here: the queue copies its list only if it changes while this is held.
             items.reset();

@@ -117,8 +117,7 @@ QString TwinShelves::subtitle() const {
         return Plural::choose(int64_t(model.groups().size()),
                               tr("%1 set of identical files · %2 in extra copies"),
                               tr("%1 sets of identical files · %2 in extra copies"))
-            .arg(model.groups().size())
-            .arg(Fmt::bytes(model.reclaimable()));
+            .arg(Fmt::count(int64_t(model.groups().size())), Fmt::bytes(model.reclaimable()));
     return tr("Byte-for-byte identical files (SHA-256), never just matching names");
 }
 
@@ -318,7 +317,8 @@ TwinShelves::SetCard TwinShelves::makeCard(const DuplicateGroup& g) {
     connect(select, &QAbstractButton::clicked, this, [this, id = g.id] { selectExtras(id); });
     auto* shelf = new Shelf(
         g.files.empty() ? QString() : Fmt::pathText(g.files.front().name),
-        tr("%1 copies · %2 extra").arg(g.files.size()).arg(Fmt::bytes(Twins::extraBytes(g))), select);
+        tr("%1 copies · %2 extra").arg(Fmt::count(int64_t(g.files.size())), Fmt::bytes(Twins::extraBytes(g))),
+        select);
     shelf->setContentsMargins(0, 0, 0, 32);
     const FileItem* keptCopy = DuplicatesModel::kept(g);
     auto files = std::make_shared<std::vector<FileItem>>(g.files);
@@ -538,7 +538,8 @@ bool TwinShelves::pruneResults() {
         const FileItem* keptCopy = DuplicatesModel::kept(g);
         *card.keptID = keptCopy ? keptCopy->id : -1;
         card.shelf->setDetail(
-            tr("%1 copies · %2 extra").arg(g.files.size()).arg(Fmt::bytes(Twins::extraBytes(g))));
+            tr("%1 copies · %2 extra")
+                .arg(Fmt::count(int64_t(g.files.size())), Fmt::bytes(Twins::extraBytes(g))));
         card.shelf->rows()->closeRows(std::vector<int>(g.files.size(), ItemRow::kHeight));
         ++shownSets_;
         ++it;

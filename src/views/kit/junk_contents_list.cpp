@@ -126,7 +126,7 @@ QString JunkContentsList::lineText(int index) const {
     if (p.empty) return tr("Already empty");
     if (index < p.shown)
         return Fmt::pathText(PathRules::lastComponent((*entries())[static_cast<size_t>(index)].path));
-    return tr("and %1 more (%2)").arg(p.more).arg(Fmt::bytes(p.moreSize));
+    return tr("and %1 more (%2)").arg(Fmt::count(p.more), Fmt::bytes(p.moreSize));
 }
 
 void JunkContentsList::toggle(AppState& state, const JunkLocation& location, const JunkEntry& entry,

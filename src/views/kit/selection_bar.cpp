@@ -87,7 +87,7 @@ SelectionBar::SelectionBar(AppState& state, QWidget* parent)
 QString SelectionBar::sourceLine(const std::vector<CleanQueue::SourceTotal>& totals) {
     QStringList parts;
     for (const CleanQueue::SourceTotal& t : totals)
-        parts << sourceTitle(t.source) + QLatin1Char(' ') + QString::number(t.count);
+        parts << sourceTitle(t.source) + QLatin1Char(' ') + Fmt::count(t.count);
     return parts.join(QStringLiteral(" \u00B7 "));
 }
 

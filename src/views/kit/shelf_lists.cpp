@@ -162,7 +162,7 @@ QString relativeDate(std::chrono::system_clock::time_point then, const QDateTime
     const bool past = days >= 0;
     const qint64 d = std::abs(days);
     const auto phrase = [past](qint64 n, const char* one, const char* many) {
-        const QString unit = n == 1 ? tr(one) : tr(many).arg(n);
+        const QString unit = n == 1 ? tr(one) : tr(many).arg(Fmt::count(n));
         return past ? tr("%1 ago").arg(unit) : tr("in %1").arg(unit);
     };
     if (d == 0) {

@@ -252,8 +252,8 @@ QString DiscoveringHeader::bytesText() const {
 
 QString DiscoveringHeader::countsText() const {
     return Plural::choose(state_.progress().filesScanned, tr("%1 file · %2 found"), tr("%1 files · %2 found"))
-        .arg(Fmt::count(state_.progress().filesScanned))
-        .arg(static_cast<qlonglong>(state_.progress().discovered.size()));
+        .arg(Fmt::count(state_.progress().filesScanned),
+             Fmt::count(static_cast<int64_t>(state_.progress().discovered.size())));
 }
 
 void DiscoveringHeader::refresh() {
