@@ -13,9 +13,12 @@ PlaceFigure PlaceFigure::of(const AppState& state, const CleanItem& item) {
     switch (item.kind) {
         case CleanItem::Kind::folder:
         case CleanItem::Kind::artifact:
+            // Part of it could not be read: what the tree reads there now, not a figure the entry
+            // kept from before (that may count what went, or leave out what could not be read).
             if (const std::shared_ptr<const ScanResult> tree = state.result())
-                if (const std::shared_ptr<DirNode> folder = tree->node(item.id))
-                    figure.partlyUnread = folder->unreadable() > 0;
+                if (const std::shared_ptr<DirNode> folder = tree->node(item.id);
+                    folder && folder->unreadable() > 0)
+                    figure = of(*folder);
             break;
         case CleanItem::Kind::junk: {
             constexpr std::string_view kPrefix = "junk:";

@@ -27,8 +27,8 @@ struct PlaceFigure {
     static PlaceFigure of(const DevArtifact& product) { return {product.size, product.unreadable > 0}; }
     // A path measured on its own; one whose top cannot be read at all says so elsewhere.
     static PlaceFigure of(const DiskUsage& usage) { return {usage.size, usage.partlyUnreadable}; }
-    // A selection entry, by its own figure: a folder or build product as the tree holds it now, a
-    // junk location as it was measured last.
+    // A selection entry: its own figure, but for a folder or build product part of which could not
+    // be read, which the tree's figure stands for; a junk location as it was measured last.
     static PlaceFigure of(const AppState& state, const CleanItem& item);
 
     // "4 KB", or "4 KB readable".
