@@ -56,7 +56,7 @@ std::optional<RemovalError> RemovalWorker::removeOne(const std::string& path,
     std::optional<RemovalFileOps::Counted> done = counted ? ops_.takeCounted() : std::nullopt;
     if (!error) {
         result_.freed[path] = !counted ? size : done ? done->freedBytes : knownSize.value_or(0);
-        if (done && !done->unread.empty()) result_.uncounted[path] = std::move(done->unread);
+        if (done && !done->unread.empty()) result_.uncounted[path] = {std::move(done->unread), knownSize};
         return std::nullopt;
     }
     if (done && (done->freedBytes > 0 || !done->goneInside.empty())) {

@@ -100,8 +100,13 @@ struct RemovalResult {
     // drop `goneInside` from the tree; deeper losses inside the other children are not listed.
     std::unordered_map<std::string, Partial> partlyRemoved;
     // What went with a removed path (its key in `freed`) but could not be read to be counted there:
-    // it left the disk all the same, and counts as it was last seen.
-    std::unordered_map<std::string, std::vector<std::string>> uncounted;
+    // it left the disk all the same, and counts as it was last seen (`paths`), and the path at least
+    // as much as the review said it weighed (`reviewedSize`, when it gave one).
+    struct Uncounted {
+        std::vector<std::string> paths;
+        std::optional<int64_t> reviewedSize;
+    };
+    std::unordered_map<std::string, Uncounted> uncounted;
 };
 
 // Removes the items one by one. Runs on a worker thread and touches nothing but `ops`.

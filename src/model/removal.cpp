@@ -454,10 +454,12 @@ RemovalFigures removalFigures(const RemovalResult& result,
     // Paths that stayed behind for which the worker gave figures, at them or below them, and
     // those below which it removed paths whole.
     std::unordered_set<std::string> reported, removedBelow;
-    auto note = [&](const std::string& normalized, bool whole) {
+    std::unordered_map<std::string, int64_t> wentBelow;  // the bytes the worker gave at or below each
+    auto note = [&](const std::string& normalized, bool whole, int64_t bytes) {
         auto mark = [&](const std::string& at) {
             if (!stayedSet.count(at)) return;
             reported.insert(at);
+            wentBelow[at] += bytes;
             if (whole) removedBelow.insert(at);
         };
         mark(normalized);
@@ -472,34 +474,43 @@ RemovalFigures removalFigures(const RemovalResult& result,
         const std::string normalized = DiskScanner::normalize(path);
         // A path that also failed went in part only.
         const bool whole = !failed.count(normalized);
-        note(normalized, whole);
+        note(normalized, whole, bytes);
         if (whole) figures.removed.push_back(path);
     }
     // What went whole with a path but could not be read to be counted left the disk all the same:
-    // it counts as the scan saw it.
-    if (scanned)
-        for (const auto& [path, unread] : result.uncounted) {
-            if (!result.freed.count(path)) continue;
-            int64_t bytes = 0;
-            for (const std::string& inside : unread)
+    // it counts as the scan saw it, and the path at least as what the review said it weighed.
+    for (const auto& [path, unread] : result.uncounted) {
+        const auto counted = figures.credited.find(path);
+        if (counted == figures.credited.end()) continue;
+        int64_t bytes = counted->second;
+        if (scanned)
+            for (const std::string& inside : unread.paths)
                 bytes += std::max<int64_t>(0, scanned(DiskScanner::normalize(inside)));
-            figures.credited[path] += bytes;
-            figures.total += bytes;
-        }
+        bytes = std::max(bytes, unread.reviewedSize.value_or(0));
+        figures.total += bytes - counted->second;
+        counted->second = bytes;
+    }
     // What the worker counted itself of the folders that stayed.
     for (const auto& [path, partial] : result.partlyRemoved) {
         if (partial.freedBytes > 0) {
             figures.credited[path] = partial.freedBytes;
             figures.total += partial.freedBytes;
         }
-        note(DiskScanner::normalize(path), false);
+        note(DiskScanner::normalize(path), false, partial.freedBytes);
     }
     figures.count = int64_t(figures.removed.size());
     for (const std::string& path : stayed) {
         const auto weight = weights.find(path);
-        // A place the measure could not read whole may hold more than it counted: what it counts no
-        // longer says what went, nor what is left.
-        if (weight == weights.end() || !weight->second.readAfter) continue;
+        if (weight == weights.end()) continue;
+        // A place the measure could not read whole may hold more than it counts: that says neither
+        // what went nor what is left. What is left is then what was there less what the worker says
+        // went, and nothing is credited by difference.
+        if (!weight->second.readAfter) {
+            const auto went = wentBelow.find(path);
+            figures.left[path] = std::max(
+                weight->second.after, weight->second.before - (went == wentBelow.end() ? 0 : went->second));
+            continue;
+        }
         const int64_t went = std::max<int64_t>(0, weight->second.before - weight->second.after);
         figures.left[path] = weight->second.after;
         if (!reported.count(path) && went > 0) {

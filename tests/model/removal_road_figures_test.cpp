@@ -526,6 +526,23 @@ TEST_P(RemovalRoadTest, UnreadablePlacesCreditOnlyWhatLeftTheDisk) {
     EXPECT_TRUE(onDisk(road.path("locked/l.bin")));
     EXPECT_EQ(onDisk(road.path("deep/sub")), permanently());
     EXPECT_EQ(road.state->sessionFreed(), plain + open + (permanently() ? 0 : inside));
+    if (!permanently()) return;
+
+    // What stayed of the folder, which the measure cannot read, then goes to the Trash: credited
+    // whole, as the review weighed it.
+    chmod(road.path("deep/sub").c_str(), 0);
+    own(trash, 65534);
+    {
+        Unprivileged nobody;
+        ASSERT_TRUE(nobody.ok);
+        road.review();
+        road.state->nimbrelise({road.path("deep")}, false);
+        road.finish();
+    }
+    own(trash, 0);
+    chmod((trashFiles() + "/deep/sub").c_str(), 0755);
+    EXPECT_FALSE(onDisk(road.path("deep")));
+    EXPECT_EQ(road.state->sessionFreed(), plain + open + inside);
 }
 
 TEST_P(RemovalRoadTest, OddByteNamesGoByTheirExactBytes) {
