@@ -82,6 +82,8 @@ class RequestBuilder {
     // Puts a path in the request, once.
     void add(std::string path, std::optional<int64_t> size, bool clearInside, bool reviewedAsFile,
              std::optional<EntryIdentity> identity, bool asEntry);
+    // A folder that holds what stays is never opened when the guard keeps it: it is refused here.
+    bool keptByGuard(const std::string& path);
     // Some of what stays lies inside the place `led`.
     bool holdsStaying(const std::string& led) const;
     // `folder` (leading to `led`) gives way to what stays inside it: the rest of what it holds goes
@@ -197,6 +199,14 @@ void RequestBuilder::takeBack(const Mark& mark) {
     expanded_.resize(mark.expanded);
 }
 
+bool RequestBuilder::keptByGuard(const std::string& path) {
+    if (!guard_) guard_ = sources_.guard ? sources_.guard() : DiskGuard::current();
+    if (!guard_->isProtected(path)) return false;
+    if (seen_.insert(path).second)
+        removal_.refused.push_back({path, DeletionFailure::Reason::safetyGuard, guard_->reason(path)});
+    return true;
+}
+
 void RequestBuilder::add(std::string path, std::optional<int64_t> size, bool clearInside, bool reviewedAsFile,
                          std::optional<EntryIdentity> identity, bool asEntry) {
     if (!asEntry) expanded_.push_back(path);
@@ -216,15 +226,9 @@ void RequestBuilder::take(std::string path, std::optional<int64_t> size, bool cl
         // as it is, and the removal refuses a folder found in its place.
         const bool folder = !reviewedAsFile && (!identity || identity->type == EntryIdentity::Type::folder);
         if (folder && holdsStaying(led)) {
-            // A folder the guard keeps: it is refused, as it would have been without the entry
-            // left out, and stays whole.
-            if (!guard_) guard_ = sources_.guard ? sources_.guard() : DiskGuard::current();
-            if (guard_->isProtected(path)) {
-                if (seen_.insert(path).second)
-                    removal_.refused.push_back(
-                        {path, DeletionFailure::Reason::safetyGuard, guard_->reason(path)});
-                return;
-            }
+            // A folder the guard keeps is refused, as it would have been without the entry left
+            // out, and stays whole.
+            if (keptByGuard(path)) return;
             // Opened whole or not at all: a folder that cannot give way as reviewed stays, with all
             // it holds, and its entry with it.
             const Mark before = mark();
@@ -306,13 +310,7 @@ std::optional<RemovalError> RequestBuilder::giveWay(const std::string& folder, c
             continue;
         }
         if (holdsStaying(childLed)) {
-            if (!guard_) guard_ = sources_.guard ? sources_.guard() : DiskGuard::current();
-            if (guard_->isProtected(path)) {
-                if (seen_.insert(path).second)
-                    removal_.refused.push_back(
-                        {path, DeletionFailure::Reason::safetyGuard, guard_->reason(path)});
-                continue;
-            }
+            if (keptByGuard(path)) continue;
             if (auto error = giveWay(path, childLed, clearInside, entry.identity)) return error;
             continue;
         }

@@ -23,6 +23,30 @@ namespace {
 
 using namespace road;
 
+// Scans the home, and Deep Clean learns which of its locations' folders are there.
+void scanHome(Road& road, const std::string& home) {
+    road.root = home;
+    road.scan();
+    road.state->cleanup().measure();
+    settle();
+}
+
+// Ticks `relative` (a path under the home, or a junk location) as the areas do.
+CleanItem tickIn(Road& road, const std::string& relative, const std::string& home) {
+    CleanItem ticked;
+    if (relative.rfind("junk:", 0) == 0) {
+        const std::string folder = relative == "junk:caches" ? "/.cache" : "/.npm/_cacache";
+        ticked = testing::cleanItem(relative, DiskScanner::usage(home + folder).size, CleanItem::Kind::junk,
+                                    CleanItem::Source::deepClean);
+    } else {
+        auto item = road.item(relative);
+        EXPECT_TRUE(item) << relative;
+        if (item) ticked = *item;
+    }
+    road.state->toggleSelection(ticked);
+    return ticked;
+}
+
 struct Holding {
     const char* name;
     std::vector<std::string> ticks;  // in order: paths under the home, or junk locations
@@ -89,25 +113,10 @@ TEST_P(RemovalRoadTest, WhatTheReviewLeavesOutStaysWhateverHoldsIt) {
         writeFile(home + "/.npm/_logs/l.bin", 4096);
         writeFile(home + "/.npm/top.bin", 4096);
         Road road(name("left-out-" + std::to_string(round++)));
-        road.root = home;
-        road.scan();
-        // Deep Clean knows which of a location's folders are there.
-        road.state->cleanup().measure();
-        settle();
-
+        scanHome(road, home);
         std::vector<CleanItem> ticked;
-        for (const std::string& tick : c.ticks) {
-            if (tick.rfind("junk:", 0) == 0) {
-                const std::string folder = tick == "junk:caches" ? "/.cache" : "/.npm/_cacache";
-                ticked.push_back(testing::cleanItem(tick, DiskScanner::usage(home + folder).size,
-                                                    CleanItem::Kind::junk, CleanItem::Source::deepClean));
-            } else {
-                auto item = road.item(tick);
-                ASSERT_TRUE(item) << tick;
-                ticked.push_back(*item);
-            }
-            road.state->toggleSelection(ticked.back());
-        }
+        for (const std::string& tick : c.ticks)
+            ticked.push_back(tickIn(road, tick, home));
         ASSERT_EQ(road.queued().size(), 2u);
         // The bar's figure: what the holder takes, the entry inside it counted once.
         EXPECT_EQ(road.state->selection().total(),
@@ -136,22 +145,6 @@ TEST_P(RemovalRoadTest, WhatTheReviewLeavesOutStaysWhateverHoldsIt) {
     }
     for (const char* folder : {"/.cache", "/.npm"})
         std::filesystem::remove_all(home + folder);
-}
-
-// Ticks `relative` (a path under the home, or a junk location) as the areas do.
-CleanItem tickIn(Road& road, const std::string& relative, const std::string& home) {
-    CleanItem ticked;
-    if (relative.rfind("junk:", 0) == 0) {
-        const std::string folder = relative == "junk:caches" ? "/.cache" : "/.npm/_cacache";
-        ticked = testing::cleanItem(relative, DiskScanner::usage(home + folder).size, CleanItem::Kind::junk,
-                                    CleanItem::Source::deepClean);
-    } else {
-        auto item = road.item(relative);
-        EXPECT_TRUE(item) << relative;
-        if (item) ticked = *item;
-    }
-    road.state->toggleSelection(ticked);
-    return ticked;
 }
 
 // What the review left out is known by what it is, not by the spelling of its path at the press:
@@ -217,10 +210,7 @@ TEST_P(RemovalRoadTest, WhatTheReviewLeftOutStaysWhateverHappensBeforeThePress) 
         writeFile(home + "/.npm/_cacache/c.bin", 16384);
         writeFile(home + "/.npm/top.bin", 4096);
         Road road(name("left-out-changed-" + std::to_string(round++)));
-        road.root = home;
-        road.scan();
-        road.state->cleanup().measure();
-        settle();
+        scanHome(road, home);
         std::vector<CleanItem> ticked;
         for (const std::string& tick : c.ticks)
             ticked.push_back(tickIn(road, tick, home));
@@ -286,10 +276,7 @@ TEST_P(RemovalRoadTest, OpeningAHolderNeverEntersAMount) {
         test::ScopedMount mounted = test::ScopedMount::bind(outside, home + "/" + c.mountAt);
         if (!mounted.ok()) GTEST_SKIP() << "needs root for a bind mount: " << mounted.error();
         Road road(name("left-out-mount-" + std::to_string(round++)));
-        road.root = home;
-        road.scan();
-        road.state->cleanup().measure();
-        settle();
+        scanHome(road, home);
         tickIn(road, "junk:caches", home);
         std::optional<CleanItem> out;
         if (c.out) out = tickIn(road, *c.out, home);
