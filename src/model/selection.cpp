@@ -158,6 +158,17 @@ int64_t Overlaps::share(Entry e, int64_t size, bool goesItself, bool leftOut,
     return leftOut && goingHolder(e, goes) ? -size : 0;
 }
 
+std::optional<Overlaps::Entry> Overlaps::counter(const std::vector<Entry>& takers,
+                                                 const std::function<bool(Entry)>& goes) const {
+    std::optional<Entry> going;
+    for (Entry e : takers) {
+        if (!goes(e)) continue;
+        if (share(e, 1, true, false, goes) == 1) return e;
+        if (!going) going = e;
+    }
+    return going;
+}
+
 Selection::Selection(CleanQueue& queue, std::function<const ScanResult*()> tree,
                      std::function<const CleanupModel*()> cleanup)
     : queue_(queue), tree_(std::move(tree)), cleanup_(std::move(cleanup)) {}

@@ -323,6 +323,11 @@ void ReviewModel::derive() {
     included_ = 0;
     removalSize_ = 0;
     const auto going = [this](Entry h) { return goes(h); };
+    // What goes is counted once, in the section of the entry that counts it.
+    const auto add = [&](Entry e, int64_t bytes) {
+        all[static_cast<size_t>(snapshot_->items[e].source)].size += bytes;
+        removalSize_ += bytes;
+    };
     // The packed copy of each item (one contiguous list; the queue's items lie all over the heap):
     // what the model follows is the same as the queue holds, field for field.
     for (size_t i = 0; i < entries_.size(); ++i) {
@@ -331,21 +336,23 @@ void ReviewModel::derive() {
         Section& section = all[static_cast<size_t>(item.source)];
         ++section.count;
         if (unticked_[e]) {
-            removalSize_ += overlaps_.share(e, item.size, false, true, going);
+            // What is left out stays, and comes off the entry that gives way to it.
+            if (const int64_t share = overlaps_.share(e, item.size, false, true, going))
+                if (const std::optional<Entry> holder = overlaps_.counter(overlaps_.holders(e), going))
+                    add(*holder, share);
             continue;
         }
         ++section.ticked;
-        section.tickedSize += item.size;
         ++included_;
         if (!verdicts_) {
-            removalSize_ += overlaps_.share(e, item.size, true, false, going);
+            add(e, overlaps_.share(e, item.size, true, false, going));
             continue;
         }
         if (isKept(e)) {
             kept_.push_back(e);
             continue;
         }
-        removalSize_ += overlaps_.share(e, item.size, true, false, going);
+        add(e, overlaps_.share(e, item.size, true, false, going));
         if (isDanger(e)) danger.push_back(e);
     }
     sections_.clear();
@@ -421,12 +428,12 @@ bool ReviewModel::setTicked(Entry e, bool ticked) {
     const int sign = ticked ? 1 : -1;
     Section& section = sectionOf(it.source);
     section.ticked += sign;
-    section.tickedSize += sign * it.size;
     included_ += ticked ? 1 : -1;
     if (verdicts_ && isKept(e)) {
         place(kept_, e, ticked);
         return true;
     }
+    section.size += sign * it.size;
     removalSize_ += sign * it.size;
     if (isDanger(e)) {
         place(danger_, e, ticked);

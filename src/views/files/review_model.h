@@ -43,7 +43,10 @@ class ReviewModel {
         CleanItem::Source source;
         int count = 0;  // every queued item of the source, ticked or not
         int ticked = 0;
-        int64_t tickedSize = 0;  // kept items included
+        // What goes of it, counted as the count line counts (removalSize): each byte once, what a
+        // ticked entry holds of another with the holder, what is left out off the entry that gives
+        // way to it, kept items not at all. The sections of a review add up to its count line.
+        int64_t size = 0;
         bool allTicked() const { return ticked == count; }
     };
 
