@@ -36,6 +36,14 @@ class TreeRemeasure;
 // The names of each file with more than one link that a walk met, in walk order: the first one
 // counts the file, the others nothing.
 using LinkNames = std::unordered_map<InodeKey, std::vector<std::string>>;
+// What the scan knew of each of those files besides its names: the bytes its first name counts, and
+// how many of its names the walk did not meet (outside the scanned tree, hidden or excluded).
+// Removing names inside the tree leaves `unmet` as it is.
+struct LinkedFile {
+    std::int64_t bytes = 0;
+    std::uint32_t unmet = 0;
+};
+using LinkedFiles = std::unordered_map<InodeKey, LinkedFile>;
 
 // What one change of a result did. Whoever keeps something made from the result (an index of its
 // listed files) follows it from here; the caller frees what the change let go of, aside when it is
@@ -95,6 +103,9 @@ class ScanResult {
     // Every entry the walk could not read (unreadableSamples are the first of them).
     const std::vector<std::string>& unreadablePaths() const { return counts_.unreadablePaths; }
     const LinkNames& links() const { return links_; }
+    // Facts of the files links() names, by the same keys; a file met with several names only when
+    // the tree was measured again has none.
+    const LinkedFiles& linkedFiles() const { return linkedFiles_; }
     // What the tree was scanned with, which measuring part of it again follows.
     const ScanOptions& options() const { return options_; }
 
@@ -141,6 +152,7 @@ class ScanResult {
     std::vector<DevArtifact> artifacts_;
     ScanCounts counts_;
     LinkNames links_;
+    LinkedFiles linkedFiles_;
     ScanOptions options_;
     // Tells one result from another for a plan, whatever addresses they were given.
     static std::uint64_t nextSerial();

@@ -11,6 +11,7 @@
 
 #include "engine/deletion.h"
 #include "engine/junk_location.h"
+#include "engine/linked_bytes.h"
 #include "engine/removal_worker.h"
 #include "engine/safety_guard.h"
 #include "engine/scan_result.h"
@@ -55,6 +56,9 @@ struct RemovalSources {
     std::function<std::optional<PinnedFolder>(const std::string& folder)> pin;
     // The guard the removal judges with, made afresh. Unset: the one the window judges with.
     std::function<std::shared_ptr<const DiskGuard>()> guard;
+    // What the entries' sizes count of files with several names beyond what a removal of the paths
+    // `goes` names frees, `alone` those that go as entries of their own (LinkedBytes). Unset: nothing.
+    std::function<int64_t(const LinkedBytes::Names& goes, const LinkedBytes::Names& alone)> linkedOvercount;
 };
 
 // The symbol of the toasts that tell what went.

@@ -12,6 +12,7 @@
 #include "engine/disk_scanner.h"
 #include "engine/host_layout.h"
 #include "engine/junk_location.h"
+#include "engine/linked_bytes.h"
 #include "engine/path_rules.h"
 #include "engine/risk_catalog.h"
 #include "engine/safety_guard.h"
@@ -230,6 +231,14 @@ RemovalSources RemovalRoad::diskSources() const {
     sources.pin = [pins = reviewPins_](const std::string& folder) {
         if (auto it = pins.find(folder); it != pins.end()) return std::optional<PinnedFolder>(it->second);
         return PinnedFolder::pin(folder);
+    };
+    // The request may be built on a worker: the tree is read under the readers' lock.
+    sources.linkedOvercount = [tree = std::shared_ptr<const ScanResult>(state_.result_),
+                               readers = state_.resultReaders_](const auto& goes,
+                                                                const auto& alone) -> int64_t {
+        if (!tree) return 0;
+        std::shared_lock reading(*readers);
+        return LinkedBytes::overcount(*tree, goes, alone);
     };
     return sources;
 }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/disk_scanner.h"
+#include "engine/linked_bytes.h"
 #include "engine/path_rules.h"
 #include "engine/risk_catalog.h"
 #include "engine/safety_guard.h"
@@ -158,7 +159,7 @@ int64_t Overlaps::share(Entry e, int64_t size, bool goesItself, bool leftOut,
     return leftOut && goingHolder(e, goes) ? -size : 0;
 }
 
-std::optional<Overlaps::Entry> Overlaps::counter(const std::vector<Entry>& takers,
+std::optional<Overlaps::Entry> Overlaps::counter(std::span<const Entry> takers,
                                                  const std::function<bool(Entry)>& goes) const {
     std::optional<Entry> going;
     for (Entry e : takers) {
@@ -209,45 +210,55 @@ Reach Selection::reach(const CleanItem& item, const std::vector<JunkLocation>& l
 int64_t Selection::total() const {
     int64_t total = queue_.totalSize();
     const CleanupModel* cleanup = cleanup_ ? cleanup_() : nullptr;
-    if (!cleanup) return total;
     // Only a selected junk location overlaps other entries (a queued folder never holds a queued
     // entry): it, and the entries in or above what it reaches, are all that need looking at.
     std::vector<JunkLocation> locations;  // as far as they were found on disk
     std::unordered_map<const CleanItem*, const std::vector<JunkEntry>*> listed;
-    for (JunkLocation location : cleanup->locations()) {
-        const CleanItem* junk = queue_.find("junk:" + location.id);
-        if (!junk) continue;
-        const auto contents = cleanup->contents().find(location.id);
-        listed[junk] = contents == cleanup->contents().end() ? nullptr : &contents->second;
-        // A folder it did not find holds nothing: only those it measured.
-        if (const auto found = cleanup->folders().find(location.id); found != cleanup->folders().end())
-            location.paths = found->second;
-        locations.push_back(std::move(location));
-    }
-    if (listed.empty()) return total;
+    if (cleanup)
+        for (JunkLocation location : cleanup->locations()) {
+            const CleanItem* junk = queue_.find("junk:" + location.id);
+            if (!junk) continue;
+            const auto contents = cleanup->contents().find(location.id);
+            listed[junk] = contents == cleanup->contents().end() ? nullptr : &contents->second;
+            // A folder it did not find holds nothing: only those it measured.
+            if (const auto found = cleanup->folders().find(location.id); found != cleanup->folders().end())
+                location.paths = found->second;
+            locations.push_back(std::move(location));
+        }
+    Reach reached;  // what the selected locations take
     std::unordered_set<const CleanItem*> near;
     for (const auto& [junk, targets] : listed) {
         near.insert(junk);
-        for (const Reach::Area& area : reach(*junk, locations, targets, {}).areas) {
+        for (Reach::Area& area : reach(*junk, locations, targets, {}).areas) {
             queue_.forEachAtOrInside(area.path, [&](const CleanItem& item) { near.insert(&item); });
             if (std::optional<CleanItem> cover = queue_.covering(area.path))
                 if (const CleanItem* queued = queue_.find(cover->id)) near.insert(queued);
+            reached.areas.push_back(std::move(area));
         }
     }
-    // In the selection's order, which decides which of two entries holding each other counts.
-    std::vector<const CleanItem*> entries(near.begin(), near.end());
-    std::sort(entries.begin(), entries.end());
-    std::vector<Reach> reaches;
-    reaches.reserve(entries.size());
-    for (const CleanItem* item : entries) {
-        const auto targets = listed.find(item);
-        reaches.push_back(reach(*item, locations, targets == listed.end() ? nullptr : targets->second,
-                                SafetyGuard::contentsOnly()));
+    reached.finish();
+    if (!near.empty()) {
+        // In the selection's order, which decides which of two entries holding each other counts.
+        std::vector<const CleanItem*> entries(near.begin(), near.end());
+        std::sort(entries.begin(), entries.end());
+        std::vector<Reach> reaches;
+        reaches.reserve(entries.size());
+        for (const CleanItem* item : entries) {
+            const auto targets = listed.find(item);
+            reaches.push_back(reach(*item, locations, targets == listed.end() ? nullptr : targets->second,
+                                    SafetyGuard::contentsOnly()));
+        }
+        const Overlaps overlaps = Overlaps::of(reaches);
+        const auto all = [](Overlaps::Entry) { return true; };
+        for (Overlaps::Entry e = 0; e < entries.size(); ++e)
+            total -= entries[e]->size - overlaps.share(e, entries[e]->size, true, false, all);
     }
-    const Overlaps overlaps = Overlaps::of(reaches);
-    const auto all = [](Overlaps::Entry) { return true; };
-    for (Overlaps::Entry e = 0; e < entries.size(); ++e)
-        total -= entries[e]->size - overlaps.share(e, entries[e]->size, true, false, all);
+    // A file with several names is counted where its first name goes, and frees its bytes only
+    // with its last name.
+    if (const ScanResult* tree = tree_ ? tree_() : nullptr; tree && !tree->links().empty())
+        total -= LinkedBytes::overcount(
+            *tree, [&](const std::string& path) { return queue_.includes(path) || reached.takes(path); },
+            [&](const std::string& path) { return queue_.contains(path); });
     return total;
 }
 

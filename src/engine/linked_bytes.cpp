@@ -1,0 +1,43 @@
+#include "engine/linked_bytes.h"
+
+#include "engine/entry_identity.h"
+
+namespace nimbrel {
+
+std::int64_t LinkedBytes::overcount(const ScanResult& result, const Names& goes, const Names& alone) {
+    std::int64_t total = 0;
+    for (const auto& [file, names] : result.links()) {
+        const auto facts = result.linkedFiles().find(file);
+        // Met with several names only by a later measure: what it weighs is not known here.
+        if (facts == result.linkedFiles().end()) continue;
+        overcount(
+            names.size(), facts->second.unmet, facts->second.bytes,
+            [&](std::size_t i) { return goes(names[i]); }, [&](std::size_t i) { return alone(names[i]); },
+            [&](std::size_t, std::int64_t bytes) { total += bytes; });
+    }
+    return total;
+}
+
+bool LinkedBytes::namedElsewhere(const ScanResult& result, const FileItem& file) {
+    if (result.links().empty() || file.isPackage) return false;
+    const std::optional<std::uint64_t> device = DeviceNumbers::device(file.deviceNumber);
+    if (!device) return false;
+    const InodeKey key{*device, file.inode};
+    const auto names = result.links().find(key);
+    if (names == result.links().end()) return false;
+    const auto facts = result.linkedFiles().find(key);
+    const std::uint32_t unmet = facts == result.linkedFiles().end() ? 0 : facts->second.unmet;
+    return !frees(names->second.size(), unmet,
+                  [&](std::size_t i) { return names->second[i] == file.path.view(); });
+}
+
+std::unordered_set<std::int64_t> LinkedBytes::namedElsewhere(const ScanResult& result,
+                                                             const std::vector<const FileItem*>& files) {
+    std::unordered_set<std::int64_t> out;
+    if (result.links().empty()) return out;
+    for (const FileItem* file : files)
+        if (namedElsewhere(result, *file)) out.insert(file->id);
+    return out;
+}
+
+}  // namespace nimbrel

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/file_item.h"
+#include "engine/scan_result.h"
+
+namespace nimbrel {
+
+// A file with several names (hard links) gives its bytes back with its last name only: removing a
+// name while another stays, in the scanned tree or outside it, frees nothing. A scan counts such a
+// file under its first name only (ScanResult::links()); an entry of its own at another name (a
+// dropped file) is sized by itself and counts it too. This is the one rule every figure of what a
+// removal takes follows for those files.
+struct LinkedBytes {
+    // Whether removing the names of a file for which `goes(i)` holds (i from 0 to `names`, the names
+    // the scan met) frees it: every name goes, and none lies where the scan did not look.
+    template <typename Goes>
+    static bool frees(std::size_t names, std::uint32_t unmet, const Goes& goes) {
+        if (unmet > 0) return false;
+        for (std::size_t i = 0; i < names; ++i)
+            if (!goes(i)) return false;
+        return true;
+    }
+
+    // What the figures of a removal count of one file beyond what the removal frees, by the name
+    // whose entry counted it: `off(i, bytes)` for the first name (i = 0) when it goes and the file
+    // stays, and for each other name that goes as an entry of its own (`alone(i)`).
+    template <typename Goes, typename Alone, typename Off>
+    static void overcount(std::size_t names, std::uint32_t unmet, std::int64_t bytes, const Goes& goes,
+                          const Alone& alone, const Off& off) {
+        for (std::size_t i = 1; i < names; ++i)
+            if (alone(i)) off(i, bytes);
+        if (goes(0) && !frees(names, unmet, goes)) off(0, bytes);
+    }
+
+    // The same over every file `result` met with several names, for a removal of the paths `goes`
+    // names, `alone` those of them that go as entries of their own. Reads the result's links only.
+    using Names = std::function<bool(const std::string&)>;
+    static std::int64_t overcount(const ScanResult& result, const Names& goes, const Names& alone);
+
+    // Whether removing the listed file alone frees nothing: its file keeps another name.
+    static bool namedElsewhere(const ScanResult& result, const FileItem& file);
+    // Those of `files`, by id.
+    static std::unordered_set<std::int64_t> namedElsewhere(const ScanResult& result,
+                                                           const std::vector<const FileItem*>& files);
+};
+
+}  // namespace nimbrel
