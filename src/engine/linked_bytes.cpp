@@ -1,6 +1,11 @@
 #include "engine/linked_bytes.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+
 #include "engine/entry_identity.h"
+#include "engine/path_rules.h"
 
 namespace nimbrel {
 
@@ -16,6 +21,27 @@ std::int64_t LinkedBytes::overcount(const ScanResult& result, const Names& goes,
             [&](std::size_t, std::int64_t bytes) { total += bytes; });
     }
     return total;
+}
+
+LinkCounts LinkedBytes::recount(const ScanResult& result, const std::unordered_set<std::string>& taken) {
+    LinkCounts counts;
+    if (taken.empty()) return counts;
+    for (const auto& [file, names] : result.links()) {
+        if (std::none_of(names.begin(), names.end(),
+                         [&](const std::string& name) { return PathRules::isAtOrInsideAny(name, taken); }))
+            continue;
+        for (const std::string& name : names) {
+            struct stat st {};
+            if (lstat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+                InodeKey{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)} !=
+                    file)
+                continue;
+            counts[file] = {static_cast<std::int64_t>(st.st_blocks) * 512,
+                            static_cast<std::uint64_t>(st.st_nlink)};
+            break;
+        }
+    }
+    return counts;
 }
 
 bool LinkedBytes::namedElsewhere(const ScanResult& result, const FileItem& file) {

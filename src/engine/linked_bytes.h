@@ -44,6 +44,11 @@ struct LinkedBytes {
     using Names = std::function<bool(const std::string&)>;
     static std::int64_t overcount(const ScanResult& result, const Names& goes, const Names& alone);
 
+    // What the disk holds now of each file `result` links with a name at or inside `taken` (paths a
+    // change took): its bytes and how many names it has, read through a name still there. Reads the
+    // disk: for the worker that measures the change, before the result takes it (restate()).
+    static LinkCounts recount(const ScanResult& result, const std::unordered_set<std::string>& taken);
+
     // Whether removing the listed file alone frees nothing: its file keeps another name.
     static bool namedElsewhere(const ScanResult& result, const FileItem& file);
     // Those of `files`, by id.

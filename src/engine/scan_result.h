@@ -44,6 +44,12 @@ struct LinkedFile {
     std::uint32_t unmet = 0;
 };
 using LinkedFiles = std::unordered_map<InodeKey, LinkedFile>;
+// What the disk said of a file with several links: its bytes and how many names it has.
+struct LinkCount {
+    std::int64_t bytes = 0;
+    std::uint64_t links = 0;
+};
+using LinkCounts = std::unordered_map<InodeKey, LinkCount>;
 
 // What one change of a result did. Whoever keeps something made from the result (an index of its
 // listed files) follows it from here; the caller frees what the change let go of, aside when it is
@@ -106,6 +112,11 @@ class ScanResult {
     // Facts of the files links() names, by the same keys; a file met with several names only when
     // the tree was measured again has none.
     const LinkedFiles& linkedFiles() const { return linkedFiles_; }
+    // What a change took of such files' names: each file that links() still names takes what the
+    // disk says of it now (LinkedBytes::recount, after the change), its names in the tree counted
+    // against those on disk. Only those facts change; call it once refresh() took the change's
+    // measure, while nobody reads the result.
+    void restate(const LinkCounts& counts);
     // What the tree was scanned with, which measuring part of it again follows.
     const ScanOptions& options() const { return options_; }
 

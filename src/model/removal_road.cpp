@@ -34,12 +34,15 @@ struct MeasuredTree {
     TreeRemeasure measured;
     std::unordered_set<std::string> gonePaths;  // of the listed files that leave
     std::unordered_set<std::int64_t> goneIDs;
+    // The files with several names that lost one: how many they have now.
+    LinkCounts links;
 
     static std::shared_ptr<MeasuredTree> of(ScanResult& tree, const Touched& touched,
                                             const std::vector<std::string>& weighed = {}) {
         std::optional<TreeRemeasure> measured = TreeRemeasure::measure(tree, touched, weighed);
         if (!measured) return nullptr;
-        auto out = std::make_shared<MeasuredTree>(MeasuredTree{std::move(*measured), {}, {}});
+        auto out = std::make_shared<MeasuredTree>(MeasuredTree{std::move(*measured), {}, {}, {}});
+        out->links = LinkedBytes::recount(tree, {touched.paths.begin(), touched.paths.end()});
         for (std::size_t i : out->measured.droppedListed())
             out->gonePaths.insert(tree.files()[i].path.str());
         out->goneIDs = out->measured.droppedIDs();
@@ -688,11 +691,15 @@ bool RemovalRoad::applyMeasured(MeasuredTree& measured, FilesModel::Pruning* fil
                                 DuplicatesModel::Pruning* twins) {
     ScanResult* tree = state_.result_.get();
     if (!tree || !measured.measured.isFor(*tree)) return false;
+    // Where a copy of twins that leaves under one name may be found under another, read before the
+    // tree changes.
+    const DuplicatesModel::Renaming renaming = state_.duplicates().renaming(*tree, measured.goneIDs);
     TreeChange change = tree->refresh(std::move(measured.measured));
+    tree->restate(measured.links);
     // In the same turn, so no view reads an index that does not match the files.
     if (files) state_.files().adopt(std::move(*files), change);
     // The twins lose the files that left the list, by path too: a set names its copies by path.
-    if (!measured.gonePaths.empty()) state_.duplicates().remove(measured.gonePaths, &measured.goneIDs, twins);
+    state_.duplicates().followTree(*tree, renaming, measured.gonePaths, measured.goneIDs, twins);
     emit state_.treeChanged(change);
     state_.bumpRevision();
     if (tree->unreadableCount() != state_.unreadable().count && !state_.services_.isDemo())

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 
+#include "model/duplicates_model.h"
 #include "util/name_order.h"
 
 namespace nimbrel {
@@ -120,8 +121,7 @@ std::optional<Twins::Sort> Twins::sortFromRaw(const QString& raw) {
 }
 
 int64_t Twins::extraBytes(const DuplicateGroup& group) {
-    if (group.files.empty()) return 0;
-    return group.size * (static_cast<int64_t>(group.files.size()) - 1);
+    return DuplicatesModel::extraBytes(group);
 }
 
 std::vector<const DuplicateGroup*> Twins::shown(const std::vector<DuplicateGroup>& all, const QString& search,

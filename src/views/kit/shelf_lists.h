@@ -56,6 +56,7 @@ struct Twins {
     // The sets to list, in order, pointing into `all`: a keystroke costs no copy of the sets.
     static std::vector<const DuplicateGroup*> shown(const std::vector<DuplicateGroup>& all,
                                                     const QString& search, Sort sort);
+    // What removing the set's extra copies frees (DuplicatesModel::extraBytes).
     static int64_t extraBytes(const DuplicateGroup& group);
 };
 
