@@ -552,10 +552,15 @@ TEST_P(RemovalRoadTest, DemoTouchesNothingAndShowsOnlyTheSample) {
     settle();
     EXPECT_EQ(road.state->queue().items().size(), queuedBefore);
     road.state->duplicates().setGroups({});
+    // A folder of the caches listing ticked in Space too: the location holds it, so its bytes count
+    // once in the estimate.
+    const auto held = road.state->result()->node(listing.back());
+    ASSERT_TRUE(held);
+    road.state->toggleSelection(CleanItem::folder(*held, CleanItem::Source::space));
 
     road.review();
     settle();
-    int64_t estimated = 0;
+    int64_t estimated = -held->size();
     for (const CleanItem& item : road.state->queue().items()) {
         estimated += item.size;
         if (ticked.count(item.id)) {
