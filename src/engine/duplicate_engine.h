@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/cancel_token.h"
@@ -28,6 +29,13 @@ struct DuplicateGroup {
     // What the search saw of files[i]; null when it saw nothing.
     const EntryIdentity* seenOf(size_t i) const { return i < seen.size() ? &seen[i] : nullptr; }
     bool isNamedElsewhere(size_t i) const { return i < namedElsewhere.size() && namedElsewhere[i]; }
+    // Marks the copies of these ids as named elsewhere.
+    void markNamedElsewhere(const std::unordered_set<int64_t>& ids);
+    // The copy the set keeps: the newest by modification; on equal dates the first in the set's order.
+    const FileItem* kept() const;
+    // What removing every copy but the kept one frees: `size` for each, but nothing for a copy whose
+    // file keeps another name.
+    int64_t extraBytes() const;
     // Keeps the copies for which keep(file) holds, in order, with what was seen of them; the others
     // are moved to `aside` when it is given.
     template <typename Keep>

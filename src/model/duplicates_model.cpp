@@ -59,17 +59,6 @@ std::unordered_set<int64_t> presentIDs(const std::vector<DuplicateGroup>& groups
     return ids;
 }
 
-// Marks the copies whose files keep another name, from the search's candidates.
-void markNamedElsewhere(std::vector<DuplicateGroup>& groups, const std::unordered_set<int64_t>& ids) {
-    if (ids.empty()) return;
-    for (DuplicateGroup& g : groups)
-        for (size_t i = 0; i < g.files.size(); ++i)
-            if (ids.count(g.files[i].id)) {
-                g.namedElsewhere.resize(g.files.size());
-                g.namedElsewhere[i] = true;
-            }
-}
-
 CleanItem extraItem(const FileItem& file, std::shared_ptr<const TwinCopies> twins) {
     CleanItem item = CleanItem::file(file, CleanItem::Source::files, 0.55);
     item.twins = std::move(twins);
@@ -206,7 +195,9 @@ void DuplicatesModel::start(int64_t minSize, std::function<Candidates()> gather)
             if (!token->isCancelled()) {
                 Candidates candidates = gather();
                 found = search(candidates.items, *token, onProgress);
-                if (found) markNamedElsewhere(*found, candidates.namedElsewhere);
+                if (found && !candidates.namedElsewhere.empty())
+                    for (DuplicateGroup& g : *found)
+                        g.markNamedElsewhere(candidates.namedElsewhere);
             }
             return found;
         },
@@ -296,15 +287,7 @@ void DuplicatesModel::remove(const std::unordered_set<std::string>& paths,
 int64_t DuplicatesModel::reclaimable() const {
     int64_t total = 0;
     for (const DuplicateGroup& g : *groups_)
-        total += extraBytes(g);
-    return total;
-}
-
-int64_t DuplicatesModel::extraBytes(const DuplicateGroup& group) {
-    const FileItem* stay = kept(group);
-    int64_t total = 0;
-    for (size_t i = 0; i < group.files.size(); ++i)
-        if (&group.files[i] != stay && !group.isNamedElsewhere(i)) total += group.size;
+        total += g.extraBytes();
     return total;
 }
 
@@ -397,10 +380,7 @@ void DuplicatesModel::relink(const ScanResult& tree) {
 }
 
 const FileItem* DuplicatesModel::kept(const DuplicateGroup& group) {
-    const FileItem* best = nullptr;
-    for (const FileItem& f : group.files)
-        if (!best || f.modified > best->modified) best = &f;
-    return best;
+    return group.kept();
 }
 
 void DuplicatesModel::addLastCopies(std::vector<std::string> paths,

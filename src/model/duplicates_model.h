@@ -87,9 +87,6 @@ class DuplicatesModel : public QObject {
 
     // What removing every copy but one of every group would free.
     int64_t reclaimable() const;
-    // What removing a set's extra copies frees: every copy but the kept one, unless its file keeps
-    // another name (a hard link outside the set), which removing the copy leaves.
-    static int64_t extraBytes(const DuplicateGroup& group);
 
     // The copies that leave with `goneIDs` while their files keep another name, as `tree` knows them
     // before it is measured again: each with its file's other names, where the tree may list it after.

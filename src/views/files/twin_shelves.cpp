@@ -323,9 +323,9 @@ TwinShelves::SetCard TwinShelves::makeCard(const DuplicateGroup& g) {
     auto* select =
         new NimbrelButton(tr("Select extras"), NimbrelButton::Kind::ghost, NimbrelButton::Size::small);
     connect(select, &QAbstractButton::clicked, this, [this, id = g.id] { selectExtras(id); });
-    auto* shelf = new Shelf(
-        g.files.empty() ? QString() : Fmt::pathText(g.files.front().name),
-        tr("%1 copies · %2 extra").arg(g.files.size()).arg(Fmt::bytes(Twins::extraBytes(g))), select);
+    auto* shelf =
+        new Shelf(g.files.empty() ? QString() : Fmt::pathText(g.files.front().name),
+                  tr("%1 copies · %2 extra").arg(g.files.size()).arg(Fmt::bytes(g.extraBytes())), select);
     shelf->setContentsMargins(0, 0, 0, 32);
     const FileItem* keptCopy = DuplicatesModel::kept(g);
     auto files = std::make_shared<std::vector<FileItem>>(g.files);
@@ -550,8 +550,7 @@ bool TwinShelves::pruneResults() {
         const FileItem* keptCopy = DuplicatesModel::kept(g);
         *card.keptID = keptCopy ? keptCopy->id : -1;
         *card.elsewhere = namedElsewhere(g);
-        card.shelf->setDetail(
-            tr("%1 copies · %2 extra").arg(g.files.size()).arg(Fmt::bytes(Twins::extraBytes(g))));
+        card.shelf->setDetail(tr("%1 copies · %2 extra").arg(g.files.size()).arg(Fmt::bytes(g.extraBytes())));
         card.shelf->rows()->closeRows(std::vector<int>(g.files.size(), ItemRow::kHeight));
         ++shownSets_;
         ++it;
