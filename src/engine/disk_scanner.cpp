@@ -17,6 +17,7 @@
 #include "engine/entry_identity.h"
 #include "engine/host_layout.h"
 #include "engine/inode_key.h"
+#include "engine/linked_bytes.h"
 #include "engine/parallel_tree_walker.h"
 #include "engine/path_rules.h"
 #include "engine/risk_catalog.h"
@@ -199,6 +200,8 @@ class Scan {
             facts[file] = {seen.bytes,
                            static_cast<std::uint32_t>(seen.links > names ? seen.links - names : 0)};
         }
+        // Made here, off the window's thread, for a scan that met many.
+        if (!region_ && links.size() >= LinkedBytes::kIndexedFrom) result->linkIndex();
         TreeBuild::setOptions(*result, options_);
         return result;
     }

@@ -9,18 +9,52 @@
 
 namespace nimbrel {
 
+std::int64_t LinkedBytes::overcount(const ScanResult& result, const LinkNames::value_type& file,
+                                    const Names& goes, const Names& alone) {
+    const auto facts = result.linkedFiles().find(file.first);
+    // Met with several names only by a later measure: what it weighs is not known here.
+    if (facts == result.linkedFiles().end()) return 0;
+    const std::vector<std::string>& names = file.second;
+    std::int64_t total = 0;
+    overcount(
+        names.size(), facts->second.unmet, facts->second.bytes, [&](std::size_t i) { return goes(names[i]); },
+        [&](std::size_t i) { return alone(names[i]); },
+        [&](std::size_t, std::int64_t bytes) { total += bytes; });
+    return total;
+}
+
 std::int64_t LinkedBytes::overcount(const ScanResult& result, const Names& goes, const Names& alone) {
     std::int64_t total = 0;
-    for (const auto& [file, names] : result.links()) {
-        const auto facts = result.linkedFiles().find(file);
-        // Met with several names only by a later measure: what it weighs is not known here.
-        if (facts == result.linkedFiles().end()) continue;
-        overcount(
-            names.size(), facts->second.unmet, facts->second.bytes,
-            [&](std::size_t i) { return goes(names[i]); }, [&](std::size_t i) { return alone(names[i]); },
-            [&](std::size_t, std::int64_t bytes) { total += bytes; });
-    }
+    for (const LinkNames::value_type& file : result.links())
+        total += overcount(result, file, goes, alone);
     return total;
+}
+
+std::int64_t LinkedBytes::overcount(const ScanResult& result, const std::vector<std::string_view>& taken,
+                                    const Names& goes, const Names& alone) {
+    if (result.links().size() < kIndexedFrom || taken.size() >= result.links().size())
+        return overcount(result, goes, alone);
+    const std::shared_ptr<const LinkIndex> index = result.linkIndex();
+    std::unordered_set<const LinkIndex::File*> near;
+    for (std::string_view path : taken)
+        index->forEachAtOrInside(path, [&](const LinkIndex::File& file) { near.insert(&file); });
+    std::int64_t total = 0;
+    for (const LinkIndex::File* file : near)
+        total += overcount(result, *file, goes, alone);
+    return total;
+}
+
+std::shared_ptr<const LinkIndex> ScanResult::linkIndex() const {
+    std::lock_guard lock(linkIndexMutex_);
+    if (!linkIndex_ || !linkIndex_->isFor(*this)) linkIndex_ = std::make_shared<const LinkIndex>(*this);
+    return linkIndex_;
+}
+
+LinkIndex::LinkIndex(const ScanResult& result) : serial_(result.serial()), changes_(result.changeCount()) {
+    for (const File& file : result.links())
+        for (const std::string& name : file.second)
+            names_.emplace_back(name, &file);
+    std::sort(names_.begin(), names_.end(), [](const Name& a, const Name& b) { return a.first < b.first; });
 }
 
 LinkCounts LinkedBytes::recount(const ScanResult& result, const std::unordered_set<std::string>& taken) {
@@ -44,25 +78,42 @@ LinkCounts LinkedBytes::recount(const ScanResult& result, const std::unordered_s
     return counts;
 }
 
-bool LinkedBytes::namedElsewhere(const ScanResult& result, const FileItem& file) {
-    if (result.links().empty() || file.isPackage) return false;
-    const std::optional<std::uint64_t> device = DeviceNumbers::device(file.deviceNumber);
-    if (!device) return false;
-    const InodeKey key{*device, file.inode};
+namespace {
+
+// Whether the file on `device` keeps another name besides the listed one.
+bool keepsAnotherName(const ScanResult& result, const FileItem& file, std::uint64_t device) {
+    const InodeKey key{device, file.inode};
     const auto names = result.links().find(key);
     if (names == result.links().end()) return false;
     const auto facts = result.linkedFiles().find(key);
     const std::uint32_t unmet = facts == result.linkedFiles().end() ? 0 : facts->second.unmet;
-    return !frees(names->second.size(), unmet,
-                  [&](std::size_t i) { return names->second[i] == file.path.view(); });
+    return !LinkedBytes::frees(names->second.size(), unmet,
+                               [&](std::size_t i) { return names->second[i] == file.path.view(); });
+}
+
+}  // namespace
+
+bool LinkedBytes::namedElsewhere(const ScanResult& result, const FileItem& file) {
+    if (result.links().empty() || file.isPackage) return false;
+    const std::optional<std::uint64_t> device = DeviceNumbers::device(file.deviceNumber);
+    return device && keepsAnotherName(result, file, *device);
 }
 
 std::unordered_set<std::int64_t> LinkedBytes::namedElsewhere(const ScanResult& result,
                                                              const std::vector<const FileItem*>& files) {
     std::unordered_set<std::int64_t> out;
     if (result.links().empty()) return out;
-    for (const FileItem* file : files)
-        if (namedElsewhere(result, *file)) out.insert(file->id);
+    // A tree lies on few devices: the last one is kept.
+    std::uint16_t number = 0;
+    std::optional<std::uint64_t> device;
+    for (const FileItem* file : files) {
+        if (file->isPackage) continue;
+        if (file->deviceNumber != number) {
+            number = file->deviceNumber;
+            device = DeviceNumbers::device(number);
+        }
+        if (device && keepsAnotherName(result, *file, *device)) out.insert(file->id);
+    }
     return out;
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "engine/file_item.h"
@@ -39,10 +42,18 @@ struct LinkedBytes {
         if (goes(0) && !frees(names, unmet, goes)) off(0, bytes);
     }
 
-    // The same over every file `result` met with several names, for a removal of the paths `goes`
-    // names, `alone` those of them that go as entries of their own. Reads the result's links only.
+    // The same for a file `result` links, for a removal of the paths `goes` names, `alone` those of
+    // them that go as entries of their own; and over every file it links.
     using Names = std::function<bool(const std::string&)>;
+    static std::int64_t overcount(const ScanResult& result, const LinkNames::value_type& file,
+                                  const Names& goes, const Names& alone);
     static std::int64_t overcount(const ScanResult& result, const Names& goes, const Names& alone);
+    // The same over the files with a name at or inside one of `taken` (every path the removal takes
+    // is at or inside one of them); with many such files, only those are looked at (LinkIndex).
+    static std::int64_t overcount(const ScanResult& result, const std::vector<std::string_view>& taken,
+                                  const Names& goes, const Names& alone);
+    // From this many files with several names on, an index of their names is worth its making.
+    static constexpr std::size_t kIndexedFrom = 4096;
 
     // What the disk holds now of each file `result` links with a name at or inside `taken` (paths a
     // change took): its bytes and how many names it has, read through a name still there. Reads the
@@ -54,6 +65,36 @@ struct LinkedBytes {
     // Those of `files`, by id.
     static std::unordered_set<std::int64_t> namedElsewhere(const ScanResult& result,
                                                            const std::vector<const FileItem*>& files);
+};
+
+// The names of the files a result links, in path order, for the result as it is: finds the files
+// with a name at or inside a path in time that grows with what it finds, not with every file.
+class LinkIndex {
+  public:
+    using File = LinkNames::value_type;
+    explicit LinkIndex(const ScanResult& result);
+    bool isFor(const ScanResult& result) const {
+        return result.serial() == serial_ && result.changeCount() == changes_;
+    }
+    // Calls `fn` with each file with a name at or inside `path`, once per such name.
+    template <typename Fn>
+    void forEachAtOrInside(std::string_view path, const Fn& fn) const {
+        const auto from = [&](std::string_view p) {
+            return std::lower_bound(names_.begin(), names_.end(), p,
+                                    [](const Name& n, std::string_view q) { return n.first < q; });
+        };
+        for (auto it = from(path); it != names_.end() && it->first == path; ++it)
+            fn(*it->second);
+        const std::string inside = path == "/" ? std::string(path) : std::string(path) + '/';
+        for (auto it = from(inside); it != names_.end() && it->first.starts_with(inside); ++it)
+            fn(*it->second);
+    }
+
+  private:
+    using Name = std::pair<std::string_view, const File*>;
+    std::vector<Name> names_;
+    std::uint64_t serial_ = 0;
+    std::uint64_t changes_ = 0;
 };
 
 }  // namespace nimbrel

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -29,6 +30,7 @@ struct CategoryTotal {
     friend bool operator==(const CategoryTotal&, const CategoryTotal&) = default;
 };
 
+class LinkIndex;
 class ScanPrune;
 class ScanResult;
 class TreeRemeasure;
@@ -112,6 +114,9 @@ class ScanResult {
     // Facts of the files links() names, by the same keys; a file met with several names only when
     // the tree was measured again has none.
     const LinkedFiles& linkedFiles() const { return linkedFiles_; }
+    // The names links() holds in path order, made when first asked for after a change (see
+    // LinkedBytes); by whoever may read the result, on any thread.
+    std::shared_ptr<const LinkIndex> linkIndex() const;
     // What a change took of such files' names: each file that links() still names takes what the
     // disk says of it now (LinkedBytes::recount, after the change), its names in the tree counted
     // against those on disk. Only those facts change; call it once refresh() took the change's
@@ -146,6 +151,8 @@ class ScanResult {
 
     // Tells whether a change went through the result since this count was read.
     std::uint64_t changeCount() const { return changes_; }
+    // Tells one result from another, whatever addresses they were given.
+    std::uint64_t serial() const { return serial_; }
 
   private:
     friend class ScanPrune;
@@ -164,6 +171,8 @@ class ScanResult {
     ScanCounts counts_;
     LinkNames links_;
     LinkedFiles linkedFiles_;
+    mutable std::mutex linkIndexMutex_;
+    mutable std::shared_ptr<const LinkIndex> linkIndex_;
     ScanOptions options_;
     // Tells one result from another for a plan, whatever addresses they were given.
     static std::uint64_t nextSerial();

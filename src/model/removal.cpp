@@ -248,10 +248,11 @@ std::optional<ReviewedRemoval> RequestBuilder::build() {
     // A file with several names frees its bytes with its last name only.
     if (sources_.linkedOvercount && !request.items.empty()) {
         std::unordered_set<std::string> leaving;
+        std::vector<std::string_view> taken;
         for (const DeletionItem& item : request.items)
-            leaving.insert(item.path);
+            taken.emplace_back(*leaving.insert(item.path).first);
         request.estimatedSize -= sources_.linkedOvercount(
-            [&](const std::string& path) { return PathRules::isAtOrInsideAny(path, leaving); },
+            taken, [&](const std::string& path) { return PathRules::isAtOrInsideAny(path, leaving); },
             [&](const std::string& path) { return request.queueIDs.count(path) && leaving.count(path); });
     }
     for (std::string& path : expanded_) {

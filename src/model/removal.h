@@ -57,8 +57,11 @@ struct RemovalSources {
     // The guard the removal judges with, made afresh. Unset: the one the window judges with.
     std::function<std::shared_ptr<const DiskGuard>()> guard;
     // What the entries' sizes count of files with several names beyond what a removal of the paths
-    // `goes` names frees, `alone` those that go as entries of their own (LinkedBytes). Unset: nothing.
-    std::function<int64_t(const LinkedBytes::Names& goes, const LinkedBytes::Names& alone)> linkedOvercount;
+    // `goes` names (all at or inside `taken`) frees, `alone` those that go as entries of their own
+    // (LinkedBytes). Unset: nothing.
+    std::function<int64_t(const std::vector<std::string_view>& taken, const LinkedBytes::Names& goes,
+                          const LinkedBytes::Names& alone)>
+        linkedOvercount;
 };
 
 // The symbol of the toasts that tell what went.

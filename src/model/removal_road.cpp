@@ -237,11 +237,11 @@ RemovalSources RemovalRoad::diskSources() const {
     };
     // The request may be built on a worker: the tree is read under the readers' lock.
     sources.linkedOvercount = [tree = std::shared_ptr<const ScanResult>(state_.result_),
-                               readers = state_.resultReaders_](const auto& goes,
+                               readers = state_.resultReaders_](const auto& taken, const auto& goes,
                                                                 const auto& alone) -> int64_t {
         if (!tree) return 0;
         std::shared_lock reading(*readers);
-        return LinkedBytes::overcount(*tree, goes, alone);
+        return LinkedBytes::overcount(*tree, taken, goes, alone);
     };
     return sources;
 }
@@ -696,6 +696,12 @@ bool RemovalRoad::applyMeasured(MeasuredTree& measured, FilesModel::Pruning* fil
     const DuplicatesModel::Renaming renaming = state_.duplicates().renaming(*tree, measured.goneIDs);
     TreeChange change = tree->refresh(std::move(measured.measured));
     tree->restate(measured.links);
+    // The index of many linked names is made again aside, before a figure asks for it.
+    if (tree->links().size() >= LinkedBytes::kIndexedFrom)
+        state_.utilityPool().start([tree = state_.result_, readers = state_.resultReaders_] {
+            std::shared_lock reading(*readers);
+            tree->linkIndex();
+        });
     // In the same turn, so no view reads an index that does not match the files.
     if (files) state_.files().adopt(std::move(*files), change);
     // The twins lose the files that left the list, by path too: a set names its copies by path.

@@ -255,10 +255,18 @@ int64_t Selection::total() const {
     }
     // A file with several names is counted where its first name goes, and frees its bytes only
     // with its last name.
-    if (const ScanResult* tree = tree_ ? tree_() : nullptr; tree && !tree->links().empty())
+    if (const ScanResult* tree = tree_ ? tree_() : nullptr; tree && !tree->links().empty()) {
+        std::vector<std::string_view> taken;
+        taken.reserve(queue_.items().size() + reached.areas.size());
+        for (const CleanItem& item : queue_.items())
+            if (item.kind != CleanItem::Kind::junk) taken.emplace_back(item.id);
+        for (const Reach::Area& area : reached.areas)
+            taken.emplace_back(area.path);
         total -= LinkedBytes::overcount(
-            *tree, [&](const std::string& path) { return queue_.includes(path) || reached.takes(path); },
+            *tree, taken,
+            [&](const std::string& path) { return queue_.includes(path) || reached.takes(path); },
             [&](const std::string& path) { return queue_.contains(path); });
+    }
     return total;
 }
 

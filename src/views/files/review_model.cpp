@@ -163,6 +163,13 @@ class TakenPaths {
         }
     }
     bool empty() const { return byID_.empty(); }
+    size_t size() const { return byID_.size(); }
+    // Each path some entry takes (a queued id, a junk location's target or folder), once per entry.
+    template <typename Fn>
+    void forEachPath(const Fn& fn) const {
+        for (const auto& [path, e] : byID_)
+            fn(path);
+    }
     // The entries at or above a path: the path itself, then (when folders are queued) each folder up.
     void holders(std::string_view path, std::vector<ReviewModel::Entry>& found) const {
         for (;;) {
@@ -226,7 +233,21 @@ ReviewModel::LinkedFiles linkedFiles(const ReviewModel::Snapshot& snapshot, cons
     std::vector<Entry> takers;
     std::vector<uint32_t> starts;
     std::vector<Entry> own;
-    for (const auto& [file, names] : tree.links()) {
+    // With many such files, only those with a name in what the entries take.
+    std::vector<const LinkIndex::File*> files;
+    if (tree.links().size() >= LinkedBytes::kIndexedFrom && taken.size() < tree.links().size()) {
+        const std::shared_ptr<const LinkIndex> index = tree.linkIndex();
+        std::unordered_set<const LinkIndex::File*> near;
+        taken.forEachPath([&](std::string_view path) {
+            index->forEachAtOrInside(path, [&](const LinkIndex::File& file) { near.insert(&file); });
+        });
+        files.assign(near.begin(), near.end());
+    } else {
+        for (const LinkIndex::File& file : tree.links())
+            files.push_back(&file);
+    }
+    for (const auto* linked : files) {
+        const auto& [file, names] = *linked;
         // A file counts where its first name goes, and where another name is an entry of its own.
         takers.clear();
         starts.clear();
