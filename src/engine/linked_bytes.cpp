@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "engine/entry_identity.h"
 #include "engine/path_rules.h"
@@ -30,16 +31,33 @@ std::int64_t LinkedBytes::overcount(const ScanResult& result, const Names& goes,
     return total;
 }
 
+namespace {
+
+// The files `result` links with a name at or inside one of `taken`, and maybe others: with many
+// such files, those its index finds; else every one.
+std::vector<const LinkIndex::File*> near(const ScanResult& result,
+                                         const std::vector<std::string_view>& taken) {
+    std::vector<const LinkIndex::File*> files;
+    if (result.links().size() < LinkedBytes::kIndexedFrom || taken.size() >= result.links().size()) {
+        files.reserve(result.links().size());
+        for (const LinkIndex::File& file : result.links())
+            files.push_back(&file);
+        return files;
+    }
+    const std::shared_ptr<const LinkIndex> index = result.linkIndex();
+    std::unordered_set<const LinkIndex::File*> found;
+    for (std::string_view path : taken)
+        index->forEachAtOrInside(path, [&](const LinkIndex::File& file) { found.insert(&file); });
+    files.assign(found.begin(), found.end());
+    return files;
+}
+
+}  // namespace
+
 std::int64_t LinkedBytes::overcount(const ScanResult& result, const std::vector<std::string_view>& taken,
                                     const Names& goes, const Names& alone) {
-    if (result.links().size() < kIndexedFrom || taken.size() >= result.links().size())
-        return overcount(result, goes, alone);
-    const std::shared_ptr<const LinkIndex> index = result.linkIndex();
-    std::unordered_set<const LinkIndex::File*> near;
-    for (std::string_view path : taken)
-        index->forEachAtOrInside(path, [&](const LinkIndex::File& file) { near.insert(&file); });
     std::int64_t total = 0;
-    for (const LinkIndex::File* file : near)
+    for (const LinkIndex::File* file : near(result, taken))
         total += overcount(result, *file, goes, alone);
     return total;
 }
@@ -60,7 +78,8 @@ LinkIndex::LinkIndex(const ScanResult& result) : serial_(result.serial()), chang
 LinkCounts LinkedBytes::recount(const ScanResult& result, const std::unordered_set<std::string>& taken) {
     LinkCounts counts;
     if (taken.empty()) return counts;
-    for (const auto& [file, names] : result.links()) {
+    for (const LinkIndex::File* linked : near(result, {taken.begin(), taken.end()})) {
+        const auto& [file, names] = *linked;
         if (std::none_of(names.begin(), names.end(),
                          [&](const std::string& name) { return PathRules::isAtOrInsideAny(name, taken); }))
             continue;
