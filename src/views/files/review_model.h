@@ -83,8 +83,9 @@ class ReviewModel {
     // For each copy of a set of twins, every entry that takes it (itself, a folder above it, a junk
     // location listing it).
     using TwinHolders = std::vector<std::vector<Entry>>;
-    // The files with several names whose first name, which the scan counted them under, a queued
-    // entry takes: what each weighs, and the entries that take each of its names.
+    // The files with several names that the entries' sizes count: their first name, which the scan
+    // counted them under, is taken by an entry, or another name is an entry of its own. What each
+    // weighs, and the entries that take each of its names (LinkedBytes).
     struct LinkedFiles {
         struct File {
             int64_t bytes = 0;
@@ -267,8 +268,8 @@ class ReviewModel {
     bool isDanger(Entry e) const;
     // Marks the entries of every set of twins whose entries are all ticked.
     void deriveLastCopies();
-    // What files with several names give back: the bytes of each whose first name goes while another
-    // name stays come off the entry that counts them.
+    // What files with several names give back: what the entries count of each beyond that comes off
+    // the entry that counted it (LinkedBytes::overcount).
     void deriveLinked(const std::function<void(Entry, int64_t)>& add) const;
     // Notes the entries that take a name of a file with several, once verdicts are in.
     void noteLinkedTakers();
