@@ -139,13 +139,17 @@ int runTwins(const Args& args) {
     }
     Stopwatch twinClock;
     auto groups = DuplicateEngine::find(candidates, token, {}, static_cast<int>(args.number("--threads", 0)));
+    // As the shelf shows them: an extra whose file keeps another name frees nothing.
+    const std::unordered_set<int64_t> namedElsewhere = LinkedBytes::namedElsewhere(*result, candidates);
     const double twinSeconds = twinClock.seconds();
     const double seconds = clock.seconds();
     size_t members = 0;
-    int64_t wasted = 0;
-    for (const DuplicateGroup& g : *groups) {
+    int64_t wasted = 0, extra = 0;
+    for (DuplicateGroup& g : *groups) {
+        g.markNamedElsewhere(namedElsewhere);
         members += g.files.size();
         wasted += g.wasted();
+        extra += g.extraBytes();
     }
     if (args.has("--list")) {
         FILE* out = std::fopen(args.options.at("--list").c_str(), "w");
@@ -159,10 +163,10 @@ int runTwins(const Args& args) {
         }
         std::fclose(out);
     }
-    std::printf("groups=%zu files_in_groups=%zu wasted_bytes=%" PRId64
+    std::printf("groups=%zu files_in_groups=%zu wasted_bytes=%" PRId64 " extra_bytes=%" PRId64
                 " candidates=%zu scan_seconds=%.3f "
                 "twin_seconds=%.3f seconds=%.3f peak_rss_mb=%.1f\n",
-                groups->size(), members, wasted, candidates.size(), scanSeconds, twinSeconds, seconds,
+                groups->size(), members, wasted, extra, candidates.size(), scanSeconds, twinSeconds, seconds,
                 peakRssMB());
     return 0;
 }

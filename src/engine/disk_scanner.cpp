@@ -11,11 +11,13 @@
 #include <optional>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "engine/entry_identity.h"
 #include "engine/host_layout.h"
 #include "engine/inode_key.h"
+#include "engine/linked_bytes.h"
 #include "engine/parallel_tree_walker.h"
 #include "engine/path_rules.h"
 #include "engine/risk_catalog.h"
@@ -194,6 +196,16 @@ class Scan {
         LinkNames& links = TreeBuild::links(*result);
         for (auto& [file, path] : linkNames_)
             links[file].push_back(std::move(path));
+        LinkedFiles& facts = TreeBuild::linkedFiles(*result);
+        facts.reserve(linked_.size());
+        for (const auto& [file, seen] : linked_) {
+            const auto met = links.find(file);
+            const std::uint64_t names = met == links.end() ? 0 : met->second.size();
+            facts[file] = {seen.bytes,
+                           static_cast<std::uint32_t>(seen.links > names ? seen.links - names : 0)};
+        }
+        // Made here, off the window's thread, for a scan that met many.
+        if (!region_ && links.size() >= LinkedBytes::kIndexedFrom) result->linkIndex();
         TreeBuild::setOptions(*result, options_);
         return result;
     }
@@ -406,10 +418,11 @@ class Scan {
 
     // Every name of a file with several links is noted; the first one met counts it, unless the
     // region decides otherwise.
-    bool countLink(const InodeKey& file, std::string_view path) {
+    bool countLink(const InodeKey& file, std::string_view path, std::int64_t bytes, std::uint64_t links) {
         linkNames_.emplace_back(file, std::string(path));
+        const bool first = linked_.try_emplace(file, Linked{bytes, links}).second;
         if (region_ && region_->countLink) return region_->countLink(file, path);
-        return linked_.insert(file).second;
+        return first;
     }
 
     // The listed file a region's tree holds at this path when it is the file found now, nothing
@@ -433,8 +446,8 @@ class Scan {
             // under its visible one.
             if (options_.skipHidden && isHidden(e.name)) return;
         }
-        if (e.links > 1 && !countLink(InodeKey{e.device, e.inode}, e.path)) return;
         const std::int64_t size = e.blocks * 512;
+        if (e.links > 1 && !countLink(InodeKey{e.device, e.inode}, e.path, size, e.links)) return;
         ++filesScanned_;
         bytesScanned_ += size;
         if (package_) {
@@ -494,7 +507,12 @@ class Scan {
     std::optional<PackageAccumulator> package_;
     int artifactLevel_ = -1;  // depth of the build product the walk is inside, or -1
     DiscoveredListBuilder discovered_;
-    std::unordered_set<InodeKey> linked_;
+    // Each file with several links met: its bytes and how many names it has.
+    struct Linked {
+        std::int64_t bytes = 0;
+        std::uint64_t links = 0;
+    };
+    std::unordered_map<InodeKey, Linked> linked_;
     std::vector<std::pair<InodeKey, std::string>> linkNames_;
 
     std::int64_t filesScanned_ = 0;

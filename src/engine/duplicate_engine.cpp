@@ -534,6 +534,29 @@ class TwinSearch {
 
 }  // namespace
 
+void DuplicateGroup::markNamedElsewhere(const std::unordered_set<int64_t>& ids) {
+    for (size_t i = 0; i < files.size(); ++i)
+        if (ids.count(files[i].id)) {
+            namedElsewhere.resize(files.size());
+            namedElsewhere[i] = true;
+        }
+}
+
+const FileItem* DuplicateGroup::kept() const {
+    const FileItem* best = nullptr;
+    for (const FileItem& f : files)
+        if (!best || f.modified > best->modified) best = &f;
+    return best;
+}
+
+int64_t DuplicateGroup::extraBytes() const {
+    const FileItem* stay = kept();
+    int64_t total = 0;
+    for (size_t i = 0; i < files.size(); ++i)
+        if (&files[i] != stay && !isNamedElsewhere(i)) total += size;
+    return total;
+}
+
 bool DuplicateEngine::sameContents(const std::string& a, const std::string& b) {
     RegularFile one(a.c_str());
     RegularFile two(b.c_str());

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/cancel_token.h"
@@ -20,10 +21,21 @@ struct DuplicateGroup {
     // What the search saw of each copy as it read it, in the order of `files`. A set made any other
     // way has none: then no copy is known to be unchanged since the search.
     std::vector<EntryIdentity> seen = {};
+    // Which copies' files keep another name (a hard link outside the set), in the order of `files`:
+    // removing such a copy frees nothing. Empty when none is known to.
+    std::vector<bool> namedElsewhere = {};
 
     int64_t wasted() const { return size * (static_cast<int64_t>(files.size()) - 1); }
     // What the search saw of files[i]; null when it saw nothing.
     const EntryIdentity* seenOf(size_t i) const { return i < seen.size() ? &seen[i] : nullptr; }
+    bool isNamedElsewhere(size_t i) const { return i < namedElsewhere.size() && namedElsewhere[i]; }
+    // Marks the copies of these ids as named elsewhere.
+    void markNamedElsewhere(const std::unordered_set<int64_t>& ids);
+    // The copy the set keeps: the newest by modification; on equal dates the first in the set's order.
+    const FileItem* kept() const;
+    // What removing every copy but the kept one frees: `size` for each, but nothing for a copy whose
+    // file keeps another name.
+    int64_t extraBytes() const;
     // Keeps the copies for which keep(file) holds, in order, with what was seen of them; the others
     // are moved to `aside` when it is given.
     template <typename Keep>
@@ -37,11 +49,13 @@ struct DuplicateGroup {
             if (to != i) {
                 files[to] = std::move(files[i]);
                 if (i < seen.size()) seen[to] = seen[i];
+                if (i < namedElsewhere.size()) namedElsewhere[to] = namedElsewhere[i];
             }
             ++to;
         }
         files.resize(to);
         if (seen.size() > to) seen.resize(to);
+        if (namedElsewhere.size() > to) namedElsewhere.resize(to);
     }
 };
 

@@ -126,6 +126,16 @@ TreeChange ScanResult::unlist(const std::function<bool(const FileItem&)>& leaveO
     return change;
 }
 
+void ScanResult::restate(const LinkCounts& counts) {
+    for (const auto& [file, count] : counts) {
+        const auto names = links_.find(file);
+        if (names == links_.end()) continue;
+        const std::uint64_t met = names->second.size();
+        linkedFiles_[file] = {count.bytes,
+                              static_cast<std::uint32_t>(count.links > met ? count.links - met : 0)};
+    }
+}
+
 std::shared_ptr<const void> ScanResult::holdItems(std::shared_ptr<const ScanResult> result) {
     struct Held {
         std::vector<FileBlock> blocks;

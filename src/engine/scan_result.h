@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -29,6 +30,7 @@ struct CategoryTotal {
     friend bool operator==(const CategoryTotal&, const CategoryTotal&) = default;
 };
 
+class LinkIndex;
 class ScanPrune;
 class ScanResult;
 class TreeRemeasure;
@@ -36,6 +38,20 @@ class TreeRemeasure;
 // The names of each file with more than one link that a walk met, in walk order: the first one
 // counts the file, the others nothing.
 using LinkNames = std::unordered_map<InodeKey, std::vector<std::string>>;
+// What the scan knew of each of those files besides its names: the bytes its first name counts, and
+// how many of its names the walk did not meet (outside the scanned tree, hidden or excluded).
+// Removing names inside the tree leaves `unmet` as it is.
+struct LinkedFile {
+    std::int64_t bytes = 0;
+    std::uint32_t unmet = 0;
+};
+using LinkedFiles = std::unordered_map<InodeKey, LinkedFile>;
+// What the disk said of a file with several links: its bytes and how many names it has.
+struct LinkCount {
+    std::int64_t bytes = 0;
+    std::uint64_t links = 0;
+};
+using LinkCounts = std::unordered_map<InodeKey, LinkCount>;
 
 // What one change of a result did. Whoever keeps something made from the result (an index of its
 // listed files) follows it from here; the caller frees what the change let go of, aside when it is
@@ -95,6 +111,17 @@ class ScanResult {
     // Every entry the walk could not read (unreadableSamples are the first of them).
     const std::vector<std::string>& unreadablePaths() const { return counts_.unreadablePaths; }
     const LinkNames& links() const { return links_; }
+    // Facts of the files links() names, by the same keys; a file met with several names only when
+    // the tree was measured again has none.
+    const LinkedFiles& linkedFiles() const { return linkedFiles_; }
+    // The names links() holds in path order, made when first asked for after a change (see
+    // LinkedBytes); by whoever may read the result, on any thread.
+    std::shared_ptr<const LinkIndex> linkIndex() const;
+    // What a change took of such files' names: each file that links() still names takes what the
+    // disk says of it now (LinkedBytes::recount, after the change), its names in the tree counted
+    // against those on disk. Only those facts change; call it once refresh() took the change's
+    // measure, while nobody reads the result.
+    void restate(const LinkCounts& counts);
     // What the tree was scanned with, which measuring part of it again follows.
     const ScanOptions& options() const { return options_; }
 
@@ -124,6 +151,8 @@ class ScanResult {
 
     // Tells whether a change went through the result since this count was read.
     std::uint64_t changeCount() const { return changes_; }
+    // Tells one result from another, whatever addresses they were given.
+    std::uint64_t serial() const { return serial_; }
 
   private:
     friend class ScanPrune;
@@ -141,6 +170,9 @@ class ScanResult {
     std::vector<DevArtifact> artifacts_;
     ScanCounts counts_;
     LinkNames links_;
+    LinkedFiles linkedFiles_;
+    mutable std::mutex linkIndexMutex_;
+    mutable std::shared_ptr<const LinkIndex> linkIndex_;
     ScanOptions options_;
     // Tells one result from another for a plan, whatever addresses they were given.
     static std::uint64_t nextSerial();

@@ -111,6 +111,7 @@ struct TreeBuild {
     static std::vector<DevArtifact>& artifacts(ScanResult& result) { return result.artifacts_; }
     static ScanCounts& counts(ScanResult& result) { return result.counts_; }
     static LinkNames& links(ScanResult& result) { return result.links_; }
+    static LinkedFiles& linkedFiles(ScanResult& result) { return result.linkedFiles_; }
     static void setOptions(ScanResult& result, ScanOptions options) { result.options_ = std::move(options); }
 };
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "engine/linked_bytes.h"
 #include "engine/path_rules.h"
 #include "model/background.h"
 #include "util/fmt.h"
@@ -155,6 +156,7 @@ void DuplicatesModel::run(std::shared_ptr<const ScanResult> result, int64_t minS
         for (const FileItem& f : result->files()) {
             if (isCandidate(f, minSize)) candidates.items.push_back(&f);
         }
+        candidates.namedElsewhere = LinkedBytes::namedElsewhere(*result, candidates.items);
         candidates.owner = ScanResult::holdItems(result);
         return candidates;
     });
@@ -194,6 +196,9 @@ void DuplicatesModel::start(int64_t minSize, std::function<Candidates()> gather)
             if (!token->isCancelled()) {
                 Candidates candidates = gather();
                 found = search(candidates.items, *token, onProgress);
+                if (found && !candidates.namedElsewhere.empty())
+                    for (DuplicateGroup& g : *found)
+                        g.markNamedElsewhere(candidates.namedElsewhere);
             }
             return found;
         },
@@ -283,15 +288,100 @@ void DuplicatesModel::remove(const std::unordered_set<std::string>& paths,
 int64_t DuplicatesModel::reclaimable() const {
     int64_t total = 0;
     for (const DuplicateGroup& g : *groups_)
-        total += g.wasted();
+        total += g.extraBytes();
     return total;
 }
 
+DuplicatesModel::Renaming DuplicatesModel::renaming(const ScanResult& tree,
+                                                    const std::unordered_set<int64_t>& goneIDs) const {
+    Renaming out;
+    if (goneIDs.empty()) return out;
+    for (const DuplicateGroup& g : *groups_)
+        for (size_t i = 0; i < g.files.size(); ++i) {
+            const FileItem& f = g.files[i];
+            if (!g.isNamedElsewhere(i) || !goneIDs.count(f.id)) continue;
+            const std::optional<std::uint64_t> device = DeviceNumbers::device(f.deviceNumber);
+            const auto names = device ? tree.links().find(InodeKey{*device, f.inode}) : tree.links().end();
+            if (names == tree.links().end()) continue;
+            Renaming::Copy& copy = out.copies[f.id];
+            copy.was = f;
+            for (const std::string& name : names->second)
+                if (name != f.path.view()) copy.names.push_back(name);
+        }
+    return out;
+}
+
+namespace {
+
+// The item `tree` lists at one of `names` for the file `was` was: the same file, still as the search
+// read it (its name aside).
+const FileItem* listedAs(const ScanResult& tree, const FileItem& was, const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        const std::shared_ptr<DirNode> folder = tree.node(PathRules::parent(name));
+        if (!folder) continue;
+        for (const FileItem& f : folder->files())
+            if (f.path.view() == name && !f.isPackage && f.inode == was.inode &&
+                f.deviceNumber == was.deviceNumber && f.size == was.size &&
+                f.logicalSize == was.logicalSize && f.modified == was.modified)
+                return &f;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void DuplicatesModel::followTree(const ScanResult& tree, const Renaming& renaming,
+                                 const std::unordered_set<std::string>& gonePaths,
+                                 const std::unordered_set<int64_t>& goneIDs, Pruning* pruned) {
+    std::unordered_map<int64_t, FileItem> moved;
+    for (const auto& [id, copy] : renaming.copies)
+        if (const FileItem* now = listedAs(tree, copy.was, copy.names)) moved.emplace(id, *now);
+    if (moved.empty()) {
+        if (!gonePaths.empty()) remove(gonePaths, &goneIDs, pruned);
+    } else {
+        // The sets as they were when the removal started are no guide to these: worked out here.
+        std::unordered_set<std::string> paths = gonePaths;
+        std::unordered_set<int64_t> ids = goneIDs;
+        for (const auto& [id, now] : moved) {
+            const std::string& was = renaming.copies.at(id).was.path;
+            paths.erase(was);
+            ids.erase(id);
+            if (token_) removedDuringRun_.insert(was);
+        }
+        if (!paths.empty()) remove(paths, &ids);
+        std::vector<DuplicateGroup> groups = takeGroups();
+        for (DuplicateGroup& g : groups)
+            for (size_t i = 0; i < g.files.size(); ++i)
+                if (const auto it = moved.find(g.files[i].id); it != moved.end()) {
+                    g.files[i] = it->second;
+                    if (i < g.seen.size())
+                        if (const std::optional<EntryIdentity> seen = EntryIdentity::scanned(it->second))
+                            g.seen[i] = *seen;
+                }
+        setGroups(std::move(groups));
+    }
+    relink(tree);
+}
+
+void DuplicatesModel::relink(const ScanResult& tree) {
+    // Whether a copy's file keeps another name changes with what goes of its other names.
+    const auto same = [&](const DuplicateGroup& g) {
+        for (size_t i = 0; i < g.files.size(); ++i)
+            if (LinkedBytes::namedElsewhere(tree, g.files[i]) != g.isNamedElsewhere(i)) return false;
+        return true;
+    };
+    if (std::all_of(groups_->begin(), groups_->end(), same)) return;
+    std::vector<DuplicateGroup> groups = takeGroups();
+    for (DuplicateGroup& g : groups) {
+        g.namedElsewhere.assign(g.files.size(), false);
+        for (size_t i = 0; i < g.files.size(); ++i)
+            g.namedElsewhere[i] = LinkedBytes::namedElsewhere(tree, g.files[i]);
+    }
+    setGroups(std::move(groups));
+}
+
 const FileItem* DuplicatesModel::kept(const DuplicateGroup& group) {
-    const FileItem* best = nullptr;
-    for (const FileItem& f : group.files)
-        if (!best || f.modified > best->modified) best = &f;
-    return best;
+    return group.kept();
 }
 
 void DuplicatesModel::addLastCopies(std::vector<std::string> paths,

@@ -9,6 +9,7 @@
 #include <optional>
 #include <shared_mutex>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -86,6 +87,23 @@ class DuplicatesModel : public QObject {
 
     // What removing every copy but one of every group would free.
     int64_t reclaimable() const;
+
+    // The copies that leave with `goneIDs` while their files keep another name, as `tree` knows them
+    // before it is measured again: each with its file's other names, where the tree may list it after.
+    struct Renaming {
+        struct Copy {
+            FileItem was;
+            std::vector<std::string> names;
+        };
+        std::unordered_map<int64_t, Copy> copies;
+    };
+    Renaming renaming(const ScanResult& tree, const std::unordered_set<int64_t>& goneIDs) const;
+    // After the tree was measured again: the copies the measure dropped leave the sets (as remove()
+    // does), but one whose file the tree now lists under another of its names takes that name, as a
+    // new search would find it; and every copy learns again whether its file keeps another name.
+    void followTree(const ScanResult& tree, const Renaming& renaming,
+                    const std::unordered_set<std::string>& gonePaths,
+                    const std::unordered_set<int64_t>& goneIDs, Pruning* pruned = nullptr);
 
     // The copy a set keeps: the newest by modification; on equal dates the first in the set's order.
     static const FileItem* kept(const DuplicateGroup& group);
@@ -188,6 +206,7 @@ class DuplicatesModel : public QObject {
     struct Candidates {
         std::vector<const FileItem*> items;
         std::shared_ptr<const void> owner;
+        std::unordered_set<int64_t> namedElsewhere;  // items whose files keep another name
     };
     // Starts a search over what `gather` returns on the worker, which lets go of it there.
     void start(int64_t minSize, std::function<Candidates()> gather);
@@ -218,6 +237,8 @@ class DuplicatesModel : public QObject {
     StillThere stillThere_;
     std::unordered_set<std::string> changedCopies_;
     void setChangedCopies(std::unordered_set<std::string> paths);
+    // Every copy learns again from `tree` whether its file keeps another name.
+    void relink(const ScanResult& tree);
     void addLastCopies(std::vector<std::string> paths, const std::unordered_set<std::string>& gonePaths);
 };
 

@@ -383,6 +383,16 @@ std::optional<ReviewedRemoval> RequestBuilder::build() {
     }
     if (request.items.empty() && removal_.refused.empty() && removal_.failures.empty()) return std::nullopt;
     if (!extras.empty()) proveExtras(request.items, extras);
+    // A file with several names frees its bytes with its last name only.
+    if (sources_.linkedOvercount && !request.items.empty()) {
+        std::unordered_set<std::string> leaving;
+        std::vector<std::string_view> taken;
+        for (const DeletionItem& item : request.items)
+            taken.emplace_back(*leaving.insert(item.path).first);
+        request.estimatedSize -= sources_.linkedOvercount(
+            taken, [&](const std::string& path) { return PathRules::isAtOrInsideAny(path, leaving); },
+            [&](const std::string& path) { return request.queueIDs.count(path) && leaving.count(path); });
+    }
     for (std::string& path : expanded_) {
         if (request.queueIDs.count(path) && !removal_.clearedIDs.count(path))
             removal_.entryPaths.alsoChosen.insert(path);

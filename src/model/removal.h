@@ -11,6 +11,7 @@
 
 #include "engine/deletion.h"
 #include "engine/junk_location.h"
+#include "engine/linked_bytes.h"
 #include "engine/path_leads.h"
 #include "engine/removal_worker.h"
 #include "engine/safety_guard.h"
@@ -66,6 +67,12 @@ struct RemovalSources {
     // Where the paths of linked folders lead: which entries hold which is judged by the places
     // their paths name, not by their spelling.
     PathLeads leads;
+    // What the entries' sizes count of files with several names beyond what a removal of the paths
+    // `goes` names (all at or inside `taken`) frees, `alone` those that go as entries of their own
+    // (LinkedBytes). Unset: nothing.
+    std::function<int64_t(const std::vector<std::string_view>& taken, const LinkedBytes::Names& goes,
+                          const LinkedBytes::Names& alone)>
+        linkedOvercount;
 };
 
 // The symbol of the toasts that tell what went.

@@ -12,6 +12,7 @@
 #include "engine/disk_scanner.h"
 #include "engine/host_layout.h"
 #include "engine/junk_location.h"
+#include "engine/linked_bytes.h"
 #include "engine/path_rules.h"
 #include "engine/risk_catalog.h"
 #include "engine/safety_guard.h"
@@ -33,12 +34,15 @@ struct MeasuredTree {
     TreeRemeasure measured;
     std::unordered_set<std::string> gonePaths;  // of the listed files that leave
     std::unordered_set<std::int64_t> goneIDs;
+    // The files with several names that lost one: how many they have now.
+    LinkCounts links;
 
     static std::shared_ptr<MeasuredTree> of(ScanResult& tree, const Touched& touched,
                                             const std::vector<std::string>& weighed = {}) {
         std::optional<TreeRemeasure> measured = TreeRemeasure::measure(tree, touched, weighed);
         if (!measured) return nullptr;
-        auto out = std::make_shared<MeasuredTree>(MeasuredTree{std::move(*measured), {}, {}});
+        auto out = std::make_shared<MeasuredTree>(MeasuredTree{std::move(*measured), {}, {}, {}});
+        out->links = LinkedBytes::recount(tree, {touched.paths.begin(), touched.paths.end()});
         for (std::size_t i : out->measured.droppedListed())
             out->gonePaths.insert(tree.files()[i].path.str());
         out->goneIDs = out->measured.droppedIDs();
@@ -241,6 +245,14 @@ RemovalSources RemovalRoad::diskSources() const {
     sources.pin = [pins = reviewPins_](const std::string& folder) {
         if (auto it = pins.find(folder); it != pins.end()) return std::optional<PinnedFolder>(it->second);
         return PinnedFolder::pin(folder);
+    };
+    // The request may be built on a worker: the tree is read under the readers' lock.
+    sources.linkedOvercount = [tree = std::shared_ptr<const ScanResult>(state_.result_),
+                               readers = state_.resultReaders_](const auto& taken, const auto& goes,
+                                                                const auto& alone) -> int64_t {
+        if (!tree) return 0;
+        std::shared_lock reading(*readers);
+        return LinkedBytes::overcount(*tree, taken, goes, alone);
     };
     return sources;
 }
@@ -707,11 +719,21 @@ bool RemovalRoad::applyMeasured(MeasuredTree& measured, FilesModel::Pruning* fil
                                 DuplicatesModel::Pruning* twins) {
     ScanResult* tree = state_.result_.get();
     if (!tree || !measured.measured.isFor(*tree)) return false;
+    // Where a copy of twins that leaves under one name may be found under another, read before the
+    // tree changes.
+    const DuplicatesModel::Renaming renaming = state_.duplicates().renaming(*tree, measured.goneIDs);
     TreeChange change = tree->refresh(std::move(measured.measured));
+    tree->restate(measured.links);
+    // The index of many linked names is made again aside, before a figure asks for it.
+    if (tree->links().size() >= LinkedBytes::kIndexedFrom)
+        state_.utilityPool().start([tree = state_.result_, readers = state_.resultReaders_] {
+            std::shared_lock reading(*readers);
+            tree->linkIndex();
+        });
     // In the same turn, so no view reads an index that does not match the files.
     if (files) state_.files().adopt(std::move(*files), change);
     // The twins lose the files that left the list, by path too: a set names its copies by path.
-    if (!measured.gonePaths.empty()) state_.duplicates().remove(measured.gonePaths, &measured.goneIDs, twins);
+    state_.duplicates().followTree(*tree, renaming, measured.gonePaths, measured.goneIDs, twins);
     emit state_.treeChanged(change);
     state_.bumpRevision();
     if (tree->unreadableCount() != state_.unreadable().count && !state_.services_.isDemo())

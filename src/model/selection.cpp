@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/disk_scanner.h"
+#include "engine/linked_bytes.h"
 #include "engine/path_rules.h"
 #include "engine/risk_catalog.h"
 #include "engine/safety_guard.h"
@@ -158,6 +159,17 @@ int64_t Overlaps::share(Entry e, int64_t size, bool goesItself, bool leftOut,
     return leftOut && goingHolder(e, goes) ? -size : 0;
 }
 
+std::optional<Overlaps::Entry> Overlaps::counter(std::span<const Entry> takers,
+                                                 const std::function<bool(Entry)>& goes) const {
+    std::optional<Entry> going;
+    for (Entry e : takers) {
+        if (!goes(e)) continue;
+        if (share(e, 1, true, false, goes) == 1) return e;
+        if (!going) going = e;
+    }
+    return going;
+}
+
 Selection::Selection(CleanQueue& queue, std::function<const ScanResult*()> tree,
                      std::function<const CleanupModel*()> cleanup, std::function<PathLeads()> leads)
     : queue_(queue), tree_(std::move(tree)), cleanup_(std::move(cleanup)), leads_(std::move(leads)) {}
@@ -199,23 +211,23 @@ Reach Selection::reach(const CleanItem& item, const std::vector<JunkLocation>& l
 int64_t Selection::total() const {
     int64_t total = queue_.totalSize();
     const CleanupModel* cleanup = cleanup_ ? cleanup_() : nullptr;
-    if (!cleanup) return total;
     // Only a selected junk location overlaps other entries (a queued folder never holds a queued
     // entry): it, and the entries in or above what it reaches, are all that need looking at.
     std::vector<JunkLocation> locations;  // as far as they were found on disk
     std::unordered_map<const CleanItem*, const std::vector<JunkEntry>*> listed;
-    for (JunkLocation location : cleanup->locations()) {
-        const CleanItem* junk = queue_.find("junk:" + location.id);
-        if (!junk) continue;
-        const auto contents = cleanup->contents().find(location.id);
-        listed[junk] = contents == cleanup->contents().end() ? nullptr : &contents->second;
-        // A folder it did not find holds nothing: only those it measured.
-        if (const auto found = cleanup->folders().find(location.id); found != cleanup->folders().end())
-            location.paths = found->second;
-        locations.push_back(std::move(location));
-    }
-    if (listed.empty()) return total;
+    if (cleanup)
+        for (JunkLocation location : cleanup->locations()) {
+            const CleanItem* junk = queue_.find("junk:" + location.id);
+            if (!junk) continue;
+            const auto contents = cleanup->contents().find(location.id);
+            listed[junk] = contents == cleanup->contents().end() ? nullptr : &contents->second;
+            // A folder it did not find holds nothing: only those it measured.
+            if (const auto found = cleanup->folders().find(location.id); found != cleanup->folders().end())
+                location.paths = found->second;
+            locations.push_back(std::move(location));
+        }
     const PathLeads leads = leads_ ? leads_() : PathLeads();
+    Reach reached;  // what the selected locations take, by every path that leads there
     std::unordered_set<const CleanItem*> near;
     for (const auto& [junk, targets] : listed) {
         near.insert(junk);
@@ -225,22 +237,42 @@ int64_t Selection::total() const {
                 queue_.forEachAtOrInside(path, [&](const CleanItem& item) { near.insert(&item); });
                 if (std::optional<CleanItem> cover = queue_.covering(path))
                     if (const CleanItem* queued = queue_.find(cover->id)) near.insert(queued);
+                Reach::Area spelled = area;
+                spelled.path = path;
+                reached.areas.push_back(std::move(spelled));
             }
     }
-    // In the selection's order, which decides which of two entries holding each other counts.
-    std::vector<const CleanItem*> entries(near.begin(), near.end());
-    std::sort(entries.begin(), entries.end());
-    std::vector<Reach> reaches;
-    reaches.reserve(entries.size());
-    for (const CleanItem* item : entries) {
-        const auto targets = listed.find(item);
-        reaches.push_back(reach(*item, locations, targets == listed.end() ? nullptr : targets->second,
-                                SafetyGuard::contentsOnly(), &leads));
+    reached.finish();
+    if (!near.empty()) {
+        // In the selection's order, which decides which of two entries holding each other counts.
+        std::vector<const CleanItem*> entries(near.begin(), near.end());
+        std::sort(entries.begin(), entries.end());
+        std::vector<Reach> reaches;
+        reaches.reserve(entries.size());
+        for (const CleanItem* item : entries) {
+            const auto targets = listed.find(item);
+            reaches.push_back(reach(*item, locations, targets == listed.end() ? nullptr : targets->second,
+                                    SafetyGuard::contentsOnly(), &leads));
+        }
+        const Overlaps overlaps = Overlaps::of(reaches);
+        const auto all = [](Overlaps::Entry) { return true; };
+        for (Overlaps::Entry e = 0; e < entries.size(); ++e)
+            total -= entries[e]->size - overlaps.share(e, entries[e]->size, true, false, all);
     }
-    const Overlaps overlaps = Overlaps::of(reaches);
-    const auto all = [](Overlaps::Entry) { return true; };
-    for (Overlaps::Entry e = 0; e < entries.size(); ++e)
-        total -= entries[e]->size - overlaps.share(e, entries[e]->size, true, false, all);
+    // A file with several names is counted where its first name goes, and frees its bytes only
+    // with its last name.
+    if (const ScanResult* tree = tree_ ? tree_() : nullptr; tree && !tree->links().empty()) {
+        std::vector<std::string_view> taken;
+        taken.reserve(queue_.items().size() + reached.areas.size());
+        for (const CleanItem& item : queue_.items())
+            if (item.kind != CleanItem::Kind::junk) taken.emplace_back(item.id);
+        for (const Reach::Area& area : reached.areas)
+            taken.emplace_back(area.path);
+        total -= LinkedBytes::overcount(
+            *tree, taken,
+            [&](const std::string& path) { return queue_.includes(path) || reached.takes(path); },
+            [&](const std::string& path) { return queue_.contains(path); });
+    }
     return total;
 }
 

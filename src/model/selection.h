@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -70,6 +71,10 @@ class Overlaps {
     // an entry left out that one going holds stays on disk, so its size comes off that one's.
     int64_t share(Entry e, int64_t size, bool goesItself, bool leftOut,
                   const std::function<bool(Entry)>& goes) const;
+    // Of `takers`, entries that each take one place, the one whose share counts that place: it goes
+    // and no going entry holds it (of two holding each other, the first). Nothing when none goes.
+    // What a place left out keeps on disk comes off that entry's figure.
+    std::optional<Entry> counter(std::span<const Entry> takers, const std::function<bool(Entry)>& goes) const;
 
   private:
     std::unordered_map<Entry, std::vector<Entry>> holders_;

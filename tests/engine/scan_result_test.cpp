@@ -8,6 +8,8 @@
 #include <filesystem>
 
 #include "engine/disk_scanner.h"
+#include "engine/linked_bytes.h"
+#include "engine/path_rules.h"
 #include "engine/scan_prune.h"
 #include "engine/tree_build.h"
 #include "scan_tree.h"
@@ -479,6 +481,41 @@ TEST_F(ResultFixture, APackageTakesTheFilesItHeldFromTheCounts) {
     EXPECT_EQ(root->fileCount(), 7);
     EXPECT_EQ(result.categoryTotals().at(FileCategory::application), (CategoryTotal{0, 0}));
     test::expectConsistent(*root);
+}
+
+}  // namespace
+}  // namespace nimbrel
+
+namespace nimbrel {
+namespace {
+
+// With many files of several names, a figure looks only at those with a name at or inside what goes,
+// found in an index of the names in path order. It must count what looking at every file counts,
+// whatever sorts around a taken path ("a-b" and "a.c" fall between "a" and "a/").
+TEST(LinkedBytes, TheIndexFindsWhatEveryFileGives) {
+    ScanResult result;
+    TreeBuild::setRoot(result, std::make_shared<DirNode>("/r", nullptr));
+    const std::vector<std::pair<std::string, std::string>> pairs = {
+        {"/r/a/", "/r/a-b/"}, {"/r/a.c/x/", "/r/z/"}, {"/r/a-b/", "/r/z/"}, {"/r/z/", "/r/a/"}};
+    for (std::uint64_t i = 0; i < LinkedBytes::kIndexedFrom + 200; ++i) {
+        const auto& [first, second] = pairs[i % pairs.size()];
+        TreeBuild::links(result)[{1, i}] = {first + std::to_string(i), second + std::to_string(i)};
+        TreeBuild::linkedFiles(result)[{1, i}] = {4096, i % 7 == 0 ? 1u : 0u};
+    }
+    TreeBuild::links(result)[{1, 9999}] = {"/r/a", "/r/a-b/x"};
+    TreeBuild::linkedFiles(result)[{1, 9999}] = {8192, 0};
+    const std::vector<std::vector<std::string>> selections = {
+        {"/r/a"}, {"/r/a-b"}, {"/r/a.c"}, {"/r/a", "/r/z"}, {"/r/a/7", "/r/a-b/7"}, {"/r/z/3", "/r/a.c/x/1"},
+        {"/"}};
+    for (const std::vector<std::string>& selection : selections) {
+        const std::unordered_set<std::string> roots(selection.begin(), selection.end());
+        const std::vector<std::string_view> taken(selection.begin(), selection.end());
+        const auto goes = [&](const std::string& path) { return PathRules::isAtOrInsideAny(path, roots); };
+        const auto alone = [&](const std::string& path) { return roots.count(path) > 0; };
+        const std::int64_t every = LinkedBytes::overcount(result, goes, alone);
+        EXPECT_EQ(LinkedBytes::overcount(result, taken, goes, alone), every) << selection.front();
+        EXPECT_GT(every, 0) << selection.front();
+    }
 }
 
 }  // namespace

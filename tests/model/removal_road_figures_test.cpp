@@ -243,19 +243,23 @@ TEST_P(RemovalRoadTest, AKeptTwinInsideATickedJunkLocationIsNeverCountedOnToStay
 }
 
 // A hard-linked file gives its bytes back with its last name only, to the Trash as for good: a name
-// whose other name stays outside frees nothing; both names ticked, as two files or inside two
-// ticked folders, free the file once, whichever goes first.
+// whose other name stays, outside the tree or unticked in it, frees nothing; both names ticked, as
+// two files or inside two ticked folders, free the file once, whichever goes first. The selection's
+// figure is what the removal then gives back.
 TEST_P(RemovalRoadTest, AHardLinkedFileFreesItsBytesWithItsLastName) {
     struct Case {
         const char* label;
         std::vector<std::string> ticks;
         bool otherNameOutside;
+        bool frees;
     };
     const std::vector<Case> cases = {
-        {"other name outside", {"a/shared.bin", "a/own.bin"}, true},
-        {"both names ticked", {"a/shared.bin", "b/twin.bin", "a/own.bin"}, false},
-        {"both names in ticked folders", {"a", "b"}, false},
-        {"the second name first", {"b/twin.bin", "a/shared.bin", "a/own.bin"}, false},
+        {"other name outside", {"a/shared.bin", "a/own.bin"}, true, false},
+        {"a folder holding a name whose other name lies outside", {"a"}, true, false},
+        {"a folder holding a name whose other name stays in the tree", {"a"}, false, false},
+        {"both names ticked", {"a/shared.bin", "b/twin.bin", "a/own.bin"}, false, true},
+        {"both names in ticked folders", {"a", "b"}, false, true},
+        {"the second name first", {"b/twin.bin", "a/shared.bin", "a/own.bin"}, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -271,12 +275,15 @@ TEST_P(RemovalRoadTest, AHardLinkedFileFreesItsBytesWithItsLastName) {
         for (const std::string& tick : c.ticks)
             road.tick(tick);
         const int64_t file = allocated(road.path("a/shared.bin")), own = allocated(road.path("a/own.bin"));
+        const int64_t freed = own + (c.frees ? file : 0);
+        EXPECT_EQ(road.state->selection().total(), freed);
         road.removeAll(permanently());
         for (const DeletionFailure& failure : road.failures())
             ADD_FAILURE() << failure.path << ": " << failure.detail;
         EXPECT_FALSE(onDisk(road.path("a/shared.bin")));
         EXPECT_EQ(onDisk(outside), c.otherNameOutside);
-        EXPECT_EQ(road.state->sessionFreed(), own + (c.otherNameOutside ? 0 : file));
+        EXPECT_EQ(onDisk(road.path("b/twin.bin")), !c.otherNameOutside && !c.frees);
+        EXPECT_EQ(road.state->sessionFreed(), freed);
         EXPECT_FALSE(road.inTree("a/shared.bin"));
         std::filesystem::remove(outside);
     }
@@ -615,10 +622,15 @@ TEST_P(RemovalRoadTest, DemoTouchesNothingAndShowsOnlyTheSample) {
     settle();
     EXPECT_EQ(road.state->queue().items().size(), queuedBefore);
     road.state->duplicates().setGroups({});
+    // A folder of the caches listing ticked in Space too: the location holds it, so its bytes count
+    // once in the estimate.
+    const auto held = road.state->result()->node(listing.back());
+    ASSERT_TRUE(held);
+    road.state->toggleSelection(CleanItem::folder(*held, CleanItem::Source::space));
 
     road.review();
     settle();
-    int64_t estimated = 0;
+    int64_t estimated = -held->size();
     for (const CleanItem& item : road.state->queue().items()) {
         estimated += item.size;
         if (ticked.count(item.id)) {

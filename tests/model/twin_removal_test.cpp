@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "engine/path_rules.h"
 #include "model/app_state_test_support.h"
@@ -317,6 +318,61 @@ TEST_P(TwinRemovalTest, LookingForTwinsAgainClearsWhatChangedSinceTheLastSearch)
     finish(*state);
     EXPECT_FALSE(onDisk(root + "/b.bin"));
     EXPECT_TRUE(onDisk(root + "/a.bin"));
+}
+
+// f/hl.bin and f/hl-link.bin are two names of one file and g/hl-copy.bin, the newest, a copy of it,
+// beside a set of three plain copies. An extra whose file keeps another name frees nothing: the
+// extra-copies figure and the selection count what the removal then frees, and the sets after it are
+// what a new search finds (hl.bin and hl-copy.bin are still twins), with figures that again say what
+// removing their extras frees.
+TEST_P(TwinRemovalTest, AnExtraWhoseFileKeepsAnotherNameFreesNothing) {
+    const std::string root = makeSet(permanently() ? "linked-rm" : "linked-trash");
+    const std::string other(300 * 1024, 'h');
+    fs::create_directories(root + "/f");
+    fs::create_directories(root + "/g");
+    write(root + "/f/hl.bin", other);
+    fs::create_hard_link(root + "/f/hl.bin", root + "/f/hl-link.bin");
+    write(root + "/g/hl-copy.bin", other);
+    setModified(root + "/f/hl.bin", 1'500'000);
+    setModified(root + "/g/hl-copy.bin", 2'500'000);
+    auto state = searched(root);
+    const auto sets = [&] {
+        std::set<std::set<std::string>> out;
+        for (const DuplicateGroup& g : state->duplicates().groups()) {
+            std::set<std::string> paths;
+            for (const FileItem& f : g.files)
+                paths.insert(f.path);
+            out.insert(paths);
+        }
+        return out;
+    };
+    using Sets = std::set<std::set<std::string>>;
+    ASSERT_EQ(sets(), (Sets{{root + "/a.bin", root + "/b.bin", root + "/c.bin"},
+                            {root + "/f/hl-link.bin", root + "/g/hl-copy.bin"}}));
+    const int64_t plain = test::allocated(root + "/b.bin") + test::allocated(root + "/c.bin");
+    EXPECT_EQ(state->duplicates().reclaimable(), plain);
+
+    // Every extra removed, twice: first b, c and hl-link.bin, which frees nothing; then hl.bin, which
+    // frees the file for good, and nothing to the Trash, which holds its other name now.
+    for (const int64_t frees : {plain, permanently() ? test::allocated(root + "/f/hl.bin") : int64_t(0)}) {
+        EXPECT_EQ(state->duplicates().reclaimable(), frees);
+        selectExtras(*state);
+        EXPECT_EQ(state->selection().total(), frees);
+        const int64_t before = state->sessionFreed();
+        state->nimbrelise(queued(*state), permanently());
+        finish(*state);
+        EXPECT_EQ(state->sessionFreed() - before, frees);
+        EXPECT_TRUE(onDisk(root + "/g/hl-copy.bin"));
+        const Sets left = sets();
+        state->duplicates().run(std::shared_ptr<const ScanResult>(state->result()), 1);
+        ASSERT_TRUE(waitOn(&state->duplicates(), &DuplicatesModel::isRunningChanged,
+                           [&] { return !state->duplicates().isRunning(); }));
+        EXPECT_EQ(left, sets());
+        if (frees == plain) {
+            EXPECT_EQ(left, (Sets{{root + "/f/hl.bin", root + "/g/hl-copy.bin"}}));
+        }
+    }
+    EXPECT_FALSE(onDisk(root + "/f/hl.bin"));
 }
 
 // Every copy chosen, with the review's warning acknowledged: the set goes whole, as asked.

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <map>
 
 #include "engine/host_layout.h"
 #include "support/temp_tree.h"
@@ -37,7 +38,7 @@ TEST(ReviewModelTest, CountsTickedItemsAndKeepsUntickedOnesInTheirSection) {
     EXPECT_EQ(model.trashTitle(), QStringLiteral("Nimbrelise 5 MB to Trash"));
     ASSERT_EQ(model.sections().size(), 1u);
     EXPECT_EQ(model.sections()[0].count, 3);
-    EXPECT_EQ(model.sections()[0].tickedSize, 5'000'000);
+    EXPECT_EQ(model.sections()[0].size, 5'000'000);
     EXPECT_FALSE(model.sections()[0].allTicked());
     EXPECT_EQ(model.ids(), (std::unordered_set<std::string>{home() + "/a.mov", home() + "/c.mov"}));
     EXPECT_TRUE(model.removalEnabled({}));
@@ -56,7 +57,7 @@ TEST(ReviewModelTest, KeptItemsAreHandedOverButNeverCountedOrWarnedAbout) {
     const ReviewModel one({homeFolder, movie}, {}, {});
     EXPECT_TRUE(ReviewModel::locked(homeFolder));
     EXPECT_EQ(one.removalSize(), 1'000'000);
-    EXPECT_EQ(one.sections()[0].tickedSize, 50'000'000);  // the section still sums it
+    EXPECT_EQ(one.sections()[0].size, 0);  // nor in its section: it stays
     EXPECT_EQ(one.ids().count(home()), 1u);
     EXPECT_TRUE(one.dangerItems().empty());
     EXPECT_TRUE(one.removalEnabled({}));
@@ -208,7 +209,7 @@ TEST(ReviewModelTest, ChangesInPlaceMatchAFreshModel) {
         for (size_t i = 0; i < fresh.sections().size(); ++i) {
             EXPECT_EQ(model.sections()[i].count, fresh.sections()[i].count);
             EXPECT_EQ(model.sections()[i].ticked, fresh.sections()[i].ticked);
-            EXPECT_EQ(model.sections()[i].tickedSize, fresh.sections()[i].tickedSize);
+            EXPECT_EQ(model.sections()[i].size, fresh.sections()[i].size);
         }
         for (const CleanItem& item : queue)
             EXPECT_EQ(model.rowBadge(model.entry(item.id)), fresh.rowBadge(item)) << item.id;
@@ -289,48 +290,99 @@ TEST(ReviewModelTest, RowDetails) {
     EXPECT_EQ(model.rowDetail(key, noCount).toStdString(), key.risk().why);
 }
 
-// cacheA ticked in Space and App Caches, which takes all of ~/.cache, in either order: both ticked,
-// the bytes count once; cacheA unticked stays, comes off the location's figure and its row says so.
-// The same when the location was not listed and is known by its folder, and when ~/.cache is a link
-// to the disk cacheA was ticked on.
-TEST(ReviewModelTest, OverlapsCountOnceAndWhatIsLeftOutComesOffItsHolder) {
+// cacheA (from App Caches' contents, or ticked in Space) and App Caches, which holds it, in either
+// order, with cacheA ticked or left out: the bytes count once, what is left out stays and comes off
+// the location, and each section line counts what goes of it, so the lines add up to the count line.
+// The same when the location was not listed and is known by its folder, when the ticks change in
+// place, and when ~/.cache is a link to the disk cacheA was ticked on.
+TEST(ReviewModelTest, OverlapsCountOnceAndTheSectionLinesAddUpToWhatGoes) {
+    using Source = CleanItem::Source;
     const std::string cache = home() + "/.cache";
-    const CleanItem caches = testJunkItem("caches", "App Caches", 7'300'000);
+    const CleanItem caches = testJunkItem("caches", "App Caches", 9'000'000);
+    const ReviewModel::JunkTargets listed = {
+        {caches.id, {{cache + "/cacheA", 4'000'000, true}, {cache + "/cacheB", 5'000'000, true}}}};
+    JunkLocation location;
+    location.id = "caches";
+    location.paths = {cache};
+    location.skipPrefixes = {"com.apple."};
+    const auto noCount = [](const std::string&) -> std::optional<ReviewModel::FolderCount> {
+        return std::nullopt;
+    };
     PathLeads linked;
     linked.add(cache, "/media/disk/cache");
-    for (const PathLeads& leads : {PathLeads(), linked}) {
-        const CleanItem cacheA = folder((leads.empty() ? cache : "/media/disk/cache") + "/cacheA", 2'100'000);
-        const ReviewModel::JunkTargets listed = {
-            {caches.id, {{cache + "/cacheA", 2'100'000, true}, {cache + "/cacheB", 5'200'000, true}}}};
-        JunkLocation location;
-        location.id = "caches";
-        location.paths = {cache};
-        location.skipPrefixes = {"com.apple."};
-        const auto noCount = [](const std::string&) -> std::optional<ReviewModel::FolderCount> {
-            return std::nullopt;
-        };
+    struct Case {
+        const char* label;
+        bool cacheAFirst;
+        Source cacheAFrom;
+        bool cacheALeftOut;
+        int64_t total;
+        std::map<Source, int64_t> sections;
+    };
+    const Case cases[] = {
+        {"both from Deep Clean", true, Source::deepClean, false, 9'000'000, {{Source::deepClean, 9'000'000}}},
+        {"cacheA left out", true, Source::deepClean, true, 5'000'000, {{Source::deepClean, 5'000'000}}},
+        {"the other order, cacheA from Space left out",
+         false,
+         Source::space,
+         true,
+         5'000'000,
+         {{Source::space, 0}, {Source::deepClean, 5'000'000}}},
+        {"the other order, both ticked",
+         false,
+         Source::space,
+         false,
+         9'000'000,
+         {{Source::space, 0}, {Source::deepClean, 9'000'000}}},
+        {"cacheA from Space first",
+         true,
+         Source::space,
+         false,
+         9'000'000,
+         {{Source::space, 0}, {Source::deepClean, 9'000'000}}},
+    };
+    const auto figures = [](const ReviewModel& model) {
+        std::map<Source, int64_t> out;
+        for (const ReviewModel::Section& section : model.sections())
+            out[section.source] = section.size;
+        return out;
+    };
+    for (const PathLeads& leads : {PathLeads(), linked})
         for (const bool byTargets : {true, false})
-            for (const auto& queue : {std::vector{cacheA, caches}, std::vector{caches, cacheA}}) {
-                SCOPED_TRACE(queue.front().id + (byTargets ? " first, listed" : " first, by its folder"));
-                ReviewModel model(queue, {}, {location}, {}, {},
-                                  byTargets ? listed : ReviewModel::JunkTargets{}, leads);
-                EXPECT_EQ(model.countLine(), QStringLiteral("2 of 2 items · 7.3 MB"));
-                EXPECT_EQ(model.trashTitle(), QStringLiteral("Nimbrelise 7.3 MB to Trash"));
-                const ReviewModel::Entry a = model.entry(cacheA.id), all = model.entry(caches.id);
-                ASSERT_TRUE(model.setTicked(a, false));
-                EXPECT_EQ(model.countLine(), QStringLiteral("1 of 2 items · 5.2 MB"));
-                EXPECT_EQ(model.rowDetail(a, noCount),
-                          QStringLiteral("Stays · the rest of “App Caches” goes"));
-                // Nothing ticked holds it any more: it is only an unticked row.
-                ASSERT_TRUE(model.setTicked(all, false));
-                EXPECT_EQ(model.removalSize(), 0);
-                if (leads.empty()) {
-                    EXPECT_EQ(model.rowDetail(a, noCount), QStringLiteral("~/.cache"));
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(c.label) + (byTargets ? ", listed" : ", by its folder") +
+                             (leads.empty() ? "" : ", through a link"));
+                const CleanItem cacheA = testItem((leads.empty() ? cache : "/media/disk/cache") + "/cacheA",
+                                                  4'000'000, CleanItem::Kind::folder, c.cacheAFrom);
+                const std::vector<CleanItem> queue =
+                    c.cacheAFirst ? std::vector{cacheA, caches} : std::vector{caches, cacheA};
+                const ReviewModel::JunkTargets targets = byTargets ? listed : ReviewModel::JunkTargets{};
+                std::unordered_set<std::string> excluded;
+                if (c.cacheALeftOut) excluded.insert(cacheA.id);
+                const ReviewModel fresh(queue, excluded, {location}, {}, {}, targets, nullptr, leads);
+                ReviewModel ticked(queue, {}, {location}, {}, {}, targets, nullptr, leads);
+                if (c.cacheALeftOut) {
+                    ASSERT_TRUE(ticked.setTicked(ticked.entry(cacheA.id), false));
                 }
-                ASSERT_TRUE(model.setTicked(a, true));
-                EXPECT_EQ(model.removalSize(), 2'100'000);
+                for (const ReviewModel* model : {&fresh, static_cast<const ReviewModel*>(&ticked)}) {
+                    EXPECT_EQ(model->removalSize(), c.total);
+                    EXPECT_EQ(figures(*model), c.sections);
+                }
+                const ReviewModel::Entry a = ticked.entry(cacheA.id), all = ticked.entry(caches.id);
+                if (c.cacheALeftOut) {
+                    EXPECT_EQ(ticked.rowDetail(a, noCount),
+                              QStringLiteral("Stays · the rest of “App Caches” goes"));
+                }
+                // Nothing ticked holds it any more: it is only an unticked row.
+                ASSERT_TRUE(ticked.setTicked(all, false));
+                ticked.setTicked(a, false);
+                EXPECT_EQ(ticked.removalSize(), 0);
+                if (leads.empty()) {
+                    EXPECT_EQ(ticked.rowDetail(a, noCount), QStringLiteral("~/.cache"));
+                }
+                ASSERT_TRUE(ticked.setTicked(a, true));
+                EXPECT_EQ(ticked.removalSize(), 4'000'000);
+                EXPECT_EQ(figures(ticked)[c.cacheAFrom], 4'000'000);
             }
-    }
 }
 
 // Every copy of a set selected, by any route (copies by hand, a folder holding some, a junk location

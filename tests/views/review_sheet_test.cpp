@@ -15,10 +15,12 @@
 #include <future>
 #include <map>
 
+#include "engine/disk_scanner.h"
 #include "engine/host_layout.h"
 #include "model/cleanup_model.h"
 #include "model/removal_road.h"
 #include "shell_fixture.h"
+#include "support/temp_tree.h"
 #include "theme/badge.h"
 #include "theme/chip.h"
 #include "theme/loader.h"
@@ -582,6 +584,76 @@ TEST_F(ReviewSheetTest, KeptFollowsWhereAPathLeadsOnDisk) {
     EXPECT_EQ(sheet.model().kept().front().id, throughLink.id);
     EXPECT_EQ(sheet.model().removalSize(), movie.size);
     EXPECT_EQ(sheet.model().rowBadge(throughLink), ReviewModel::RowBadge::kept);
+}
+
+// A removal on the disk, for good, on a clock the test moves.
+class ReviewRemovalTest : public ReviewSheetTest {
+  protected:
+    void SetUp() override {
+        AppStateServices s = services();
+        s.clock = &clock_;
+        start(std::move(s));
+    }
+    ManualClock clock_;
+};
+
+// A file with several names frees its bytes with its last name only: c/build holds one whose other
+// name lies in d. The review counts it only where its last name goes, its sections add up to that,
+// the selection bar says the same before anything is left out, and the removal credits exactly it.
+TEST_F(ReviewRemovalTest, ALinkedFileCountsOnlyWhereItsLastNameGoes) {
+    struct Case {
+        const char* label;
+        std::vector<std::string> ticks;
+        std::vector<std::string> leftOut;
+        bool shared, keep;  // what goes of the file the two names share, and of d's own file
+    };
+    const Case cases[] = {
+        {"c/build alone", {"c/build"}, {}, false, false},
+        {"c/build and d", {"c/build", "d"}, {}, true, true},
+        {"d first", {"d", "c/build"}, {}, true, true},
+        {"d left out in the review", {"c/build", "d"}, {"d"}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        test::TempTree tree;
+        const std::string shared = test::writeFile(tree.path("c/build/shared.bin"), 40000);
+        const std::string own = test::writeFile(tree.path("c/build/own.bin"), 8000);
+        const std::string keep = test::writeFile(tree.path("d/keep.bin"), 4000);
+        std::filesystem::create_hard_link(shared, tree.path("d/other.bin"));
+        ScanOptions options;
+        options.minTrackedSize = 0;
+        state_->setResult(DiskScanner::scan(tree.root(), options, 1, CancelToken(), nullptr));
+        ASSERT_TRUE(state_->result());
+        for (const std::string& tick : c.ticks) {
+            const auto node = state_->result()->node(tree.path(tick));
+            ASSERT_TRUE(node);
+            state_->queue().add(testItem(tree.path(tick), node->size(), CleanItem::Kind::folder));
+        }
+        const int64_t goes = test::allocated(own) + (c.shared ? test::allocated(shared) : 0) +
+                             (c.keep ? test::allocated(keep) : 0);
+        if (c.leftOut.empty()) {
+            EXPECT_EQ(state_->selection().total(), goes);
+        }
+        ReviewSheet sheet(*state_);
+        settle();
+        for (const std::string& out : c.leftOut)
+            sheet.setTicked(tree.path(out), false);
+        EXPECT_EQ(sheet.model().removalSize(), goes);
+        int64_t sections = 0;
+        for (const ReviewModel::Section& section : sheet.model().sections())
+            sections += section.size;
+        EXPECT_EQ(sections, goes);
+        const int64_t before = state_->sessionFreed();
+        QTest::mouseClick(sheet.foreverButton(), Qt::LeftButton);
+        for (int step = 0; step < 6 && (step == 0 || state_->isDeleting()); ++step) {
+            settle();
+            clock_.advance(std::chrono::seconds(10));
+        }
+        settle();
+        ASSERT_FALSE(state_->isDeleting());
+        EXPECT_EQ(state_->sessionFreed() - before, goes);
+        state_->queue().setItems({});
+    }
 }
 
 // The state's workers run one task at a time, each only once the test lets it.

@@ -61,7 +61,7 @@ TEST(ShelfListsTest, TwinsOrderSets) {
     two.size = 1'000'000'000;
     two.files = {file(4, "x2", 1'000'000'000, t0 + hours(9)), file(5, "other x2", 1'000'000'000, t0)};
 
-    EXPECT_EQ(Twins::extraBytes(three), 8'000'000);
+    EXPECT_EQ(three.extraBytes(), 8'000'000);
 
     const std::vector<DuplicateGroup> all = {three, two};
     const auto order = [](const std::vector<const DuplicateGroup*>& g) {
@@ -74,6 +74,12 @@ TEST(ShelfListsTest, TwinsOrderSets) {
     EXPECT_EQ(order(Twins::shown(all, QStringLiteral("OTHER"), Twins::Sort::extra)),
               (std::vector<std::string>{"b"}));
     EXPECT_TRUE(Twins::shown(all, QStringLiteral("  "), Twins::Sort::extra).empty());
+    // An extra whose file keeps another name frees nothing, and its set weighs that.
+    DuplicateGroup linked = two;
+    linked.markNamedElsewhere({5});
+    EXPECT_EQ(linked.extraBytes(), 0);
+    EXPECT_EQ(order(Twins::shown({three, linked}, {}, Twins::Sort::extra)),
+              (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(Twins::sortFromRaw(QStringLiteral("copies")), Twins::Sort::copies);
     EXPECT_FALSE(Twins::sortFromRaw(QStringLiteral("Copies")).has_value());
 }

@@ -90,6 +90,18 @@ int shootFiles(const QString& outDir, AppState& state, QWidget& window) {
     state.setSection(SidebarItem::largest);
     state.setSection(SidebarItem::duplicates);
     save("files-twins-results");
+    // The oldest Keynote copy's file keeps another name (a hard link): its removal frees nothing.
+    if (files.size() == 5) {
+        const std::vector<DuplicateGroup> found = state.duplicates().groups();
+        std::vector<DuplicateGroup> linked = found;
+        for (DuplicateGroup& g : linked)
+            g.markNamedElsewhere({files[2].id});
+        state.duplicates().setGroups(std::move(linked));
+        settleForShot();
+        save("files-twins-linked");
+        state.duplicates().setGroups(found);
+        settleForShot();
+    }
     // A moment into a removal that took one copy of each set: the set left with one copy folds away,
     // the other closes over the copy that went.
     if (auto* shelves = window.findChild<TwinShelves*>(); shelves && files.size() == 5) {

@@ -8,8 +8,10 @@
 #include <unordered_map>
 
 #include "engine/disk_scanner.h"
+#include "engine/linked_bytes.h"
 #include "engine/path_rules.h"
 #include "engine/safety_guard.h"
+#include "engine/scan_result.h"
 #include "model/place_figure.h"
 #include "util/fmt.h"
 #include "util/plural.h"
@@ -63,7 +65,7 @@ ReviewModel::ReviewModel(std::vector<CleanItem> queue, const std::unordered_set<
                          std::vector<JunkLocation> locations,
                          const std::unordered_set<std::string>& protectedOnDisk,
                          const DuplicatesModel::Watch& twins, const JunkTargets& junkTargets,
-                         const PathLeads& leads)
+                         const ScanResult* tree, const PathLeads& leads)
     : owned_(std::move(queue)), queue_(&owned_) {
     pack(locations, junkTargets, leads);
     for (Entry e = 0; e < entries_.size(); ++e)
@@ -71,7 +73,8 @@ ReviewModel::ReviewModel(std::vector<CleanItem> queue, const std::unordered_set<
             unticked_[e] = true;
             ++untickedCount_;
         }
-    verdicts_ = std::make_shared<const Verdicts>(judge(*snapshot_, twins, junkTargets));
+    verdicts_ = std::make_shared<const Verdicts>(judge(*snapshot_, twins, junkTargets, false, tree));
+    noteLinkedTakers();
     auto onDisk = std::make_shared<OnDisk>();
     for (Entry e = 0; e < entries_.size(); ++e)
         if (protectedOnDisk.count(owned_[e].id)) onDisk->emplace(e, SafetyGuard::reasonOnDisk(owned_[e].id));
@@ -163,6 +166,13 @@ class TakenPaths {
         }
     }
     bool empty() const { return byID_.empty(); }
+    size_t size() const { return byID_.size(); }
+    // Each path some entry takes (a queued id, a junk location's target or folder), once per entry.
+    template <typename Fn>
+    void forEachPath(const Fn& fn) const {
+        for (const auto& [path, e] : byID_)
+            fn(path);
+    }
     // The entries at or above a path: the path itself, then (when folders are queued) each folder up.
     void holders(std::string_view path, std::vector<ReviewModel::Entry>& found) const {
         for (;;) {
@@ -185,10 +195,9 @@ class TakenPaths {
 // each copy.
 std::vector<ReviewModel::TwinHolders> wholeTwinSets(const ReviewModel::Snapshot& snapshot,
                                                     const DuplicatesModel::Watch& twins,
-                                                    const ReviewModel::JunkTargets& junkTargets) {
+                                                    const TakenPaths& taken) {
     std::vector<ReviewModel::TwinHolders> out;
     if (twins.empty() && snapshot.twinSets.empty()) return out;
-    const TakenPaths taken(snapshot, junkTargets);
     if (taken.empty()) return out;
     ReviewModel::TwinHolders set;
     auto whole = [&](const auto& paths) {
@@ -219,6 +228,59 @@ std::vector<ReviewModel::TwinHolders> wholeTwinSets(const ReviewModel::Snapshot&
     return out;
 }
 
+ReviewModel::LinkedFiles linkedFiles(const ReviewModel::Snapshot& snapshot, const ScanResult& tree,
+                                     const TakenPaths& taken) {
+    using Entry = ReviewModel::Entry;
+    ReviewModel::LinkedFiles out;
+    if (taken.empty()) return out;
+    std::vector<Entry> takers;
+    std::vector<uint32_t> starts;
+    std::vector<Entry> own;
+    // With many such files, only those with a name in what the entries take.
+    std::vector<const LinkIndex::File*> files;
+    if (tree.links().size() >= LinkedBytes::kIndexedFrom && taken.size() < tree.links().size()) {
+        const std::shared_ptr<const LinkIndex> index = tree.linkIndex();
+        std::unordered_set<const LinkIndex::File*> near;
+        taken.forEachPath([&](std::string_view path) {
+            index->forEachAtOrInside(path, [&](const LinkIndex::File& file) { near.insert(&file); });
+        });
+        files.assign(near.begin(), near.end());
+    } else {
+        for (const LinkIndex::File& file : tree.links())
+            files.push_back(&file);
+    }
+    for (const auto* linked : files) {
+        const auto& [file, names] = *linked;
+        // A file counts where its first name goes, and where another name is an entry of its own.
+        takers.clear();
+        starts.clear();
+        own.clear();
+        bool counted = false;
+        for (size_t i = 0; i < names.size(); ++i) {
+            starts.push_back(static_cast<uint32_t>(takers.size()));
+            taken.holders(names[i], takers);
+            own.push_back(ReviewModel::kNoEntry);
+            for (size_t t = starts.back(); t < takers.size(); ++t)
+                if (snapshot.items[takers[t]].kind != CleanItem::Kind::junk &&
+                    snapshot.id(takers[t]) == names[i])
+                    own.back() = takers[t];
+            counted = counted || (i == 0 ? takers.size() > 0 : own.back() != ReviewModel::kNoEntry);
+        }
+        if (!counted) continue;
+        const auto facts = tree.linkedFiles().find(file);
+        if (facts == tree.linkedFiles().end()) continue;  // what it weighs is not known
+        const auto base = static_cast<uint32_t>(out.takers.size());
+        out.files.push_back({facts->second.bytes, facts->second.unmet,
+                             static_cast<uint32_t>(out.starts.size()), static_cast<uint32_t>(names.size())});
+        for (uint32_t start : starts)
+            out.starts.push_back(base + start);
+        out.takers.insert(out.takers.end(), takers.begin(), takers.end());
+        out.own.insert(out.own.end(), own.begin(), own.end());
+    }
+    out.starts.push_back(static_cast<uint32_t>(out.takers.size()));
+    return out;
+}
+
 }  // namespace
 
 Risk ReviewModel::lastCopyRisk() {
@@ -227,9 +289,19 @@ Risk ReviewModel::lastCopyRisk() {
 }
 
 ReviewModel::Verdicts ReviewModel::judge(const Snapshot& snapshot, const DuplicatesModel::Watch& twins,
-                                         const JunkTargets& junkTargets, bool sample) {
+                                         const JunkTargets& junkTargets, bool sample, const ScanResult* tree,
+                                         std::shared_mutex* readers) {
     Verdicts out;
-    out.wholeTwinSets = wholeTwinSets(snapshot, twins, junkTargets);
+    const bool linked = tree && !tree->links().empty();
+    if (linked || !twins.empty() || !snapshot.twinSets.empty()) {
+        const TakenPaths taken(snapshot, junkTargets);
+        out.wholeTwinSets = wholeTwinSets(snapshot, twins, taken);
+        if (linked) {
+            std::shared_lock<std::shared_mutex> reading;
+            if (readers) reading = std::shared_lock(*readers);
+            out.linked = linkedFiles(snapshot, *tree, taken);
+        }
+    }
     out.judged.reserve(snapshot.items.size());
     std::map<std::tuple<Risk::Level, std::string, std::string>, uint16_t> known;
     for (Entry e = 0; e < snapshot.items.size(); ++e) {
@@ -267,6 +339,7 @@ ReviewModel::OnDisk ReviewModel::judgeOnDisk(const Snapshot& snapshot, const Ver
 void ReviewModel::take(std::shared_ptr<const Verdicts> verdicts) {
     if (!verdicts || verdicts->judged.size() != snapshot_->items.size()) return;
     verdicts_ = std::move(verdicts);
+    noteLinkedTakers();
     derive();
 }
 
@@ -327,6 +400,11 @@ void ReviewModel::derive() {
     included_ = 0;
     removalSize_ = 0;
     const auto going = [this](Entry h) { return goes(h); };
+    // What goes is counted once, in the section of the entry that counts it.
+    const auto add = [&](Entry e, int64_t bytes) {
+        all[static_cast<size_t>(snapshot_->items[e].source)].size += bytes;
+        removalSize_ += bytes;
+    };
     // The packed copy of each item (one contiguous list; the queue's items lie all over the heap):
     // what the model follows is the same as the queue holds, field for field.
     for (size_t i = 0; i < entries_.size(); ++i) {
@@ -335,23 +413,26 @@ void ReviewModel::derive() {
         Section& section = all[static_cast<size_t>(item.source)];
         ++section.count;
         if (unticked_[e]) {
-            removalSize_ += overlaps_.share(e, item.size, false, true, going);
+            // What is left out stays, and comes off the entry that gives way to it.
+            if (const int64_t share = overlaps_.share(e, item.size, false, true, going))
+                if (const std::optional<Entry> holder = overlaps_.counter(overlaps_.holders(e), going))
+                    add(*holder, share);
             continue;
         }
         ++section.ticked;
-        section.tickedSize += item.size;
         ++included_;
         if (!verdicts_) {
-            removalSize_ += overlaps_.share(e, item.size, true, false, going);
+            add(e, overlaps_.share(e, item.size, true, false, going));
             continue;
         }
         if (isKept(e)) {
             kept_.push_back(e);
             continue;
         }
-        removalSize_ += overlaps_.share(e, item.size, true, false, going);
+        add(e, overlaps_.share(e, item.size, true, false, going));
         if (isDanger(e)) danger.push_back(e);
     }
+    if (verdicts_) deriveLinked(add);
     sections_.clear();
     for (const Section& section : all)
         if (section.count > 0) sections_.push_back(section);
@@ -392,6 +473,45 @@ void ReviewModel::deriveLastCopies() {
     }
 }
 
+void ReviewModel::noteLinkedTakers() {
+    linkedTaker_.assign(snapshot_->items.size(), false);
+    for (Entry e : verdicts_->linked.takers)
+        linkedTaker_[e] = true;
+}
+
+void ReviewModel::deriveLinked(const std::function<void(Entry, int64_t)>& add) const {
+    const LinkedFiles& linked = verdicts_->linked;
+    if (linked.files.empty()) return;
+    const auto going = [this](Entry h) { return goes(h); };
+    // A name goes with a ticked entry that takes it, unless the review leaves out an entry that
+    // takes it too: that one stays, whatever holds it.
+    const auto stays = [&](Entry h) {
+        return isQueued(h) && unticked_[h] && overlaps_.goingHolder(h, going);
+    };
+    const auto nameGoes = [&](uint32_t name) {
+        const std::span<const Entry> takers = linked.takersOf(name);
+        return std::any_of(takers.begin(), takers.end(), going) &&
+               std::none_of(takers.begin(), takers.end(), stays);
+    };
+    for (const LinkedFiles::File& file : linked.files) {
+        const auto name = [&](size_t i) { return file.firstName + static_cast<uint32_t>(i); };
+        LinkedBytes::overcount(
+            file.names, file.unmet, file.bytes, [&](size_t i) { return nameGoes(name(i)); },
+            [&](size_t i) {
+                return linked.own[name(i)] != kNoEntry && going(linked.own[name(i)]) && nameGoes(name(i));
+            },
+            [&](size_t i, int64_t bytes) {
+                // Off the entry that counted it: the one of that name, or the one whose share counts
+                // the first name.
+                if (i > 0)
+                    add(linked.own[name(i)], -bytes);
+                else if (const std::optional<Entry> counter =
+                             overlaps_.counter(linked.takersOf(name(0)), going))
+                    add(*counter, -bytes);
+            });
+    }
+}
+
 void ReviewModel::place(std::vector<Entry>& list, Entry e, bool in) {
     const auto at = std::lower_bound(list.begin(), list.end(), e,
                                      [this](Entry a, Entry b) { return positions_[a] < positions_[b]; });
@@ -411,7 +531,7 @@ std::optional<ReviewModel::Entry> ReviewModel::givesWay(Entry e) const {
 
 bool ReviewModel::setTicked(Entry e, bool ticked) {
     if (!isQueued(e) || unticked_[e] == !ticked) return false;
-    if ((e < holdsTwin_.size() && holdsTwin_[e]) || overlaps_.involved(e)) {
+    if ((e < holdsTwin_.size() && holdsTwin_[e]) || overlaps(e)) {
         // It may complete or break a set of twins, or change what an entry it overlaps takes:
         // everything is worked out again.
         unticked_[e] = !ticked;
@@ -425,12 +545,12 @@ bool ReviewModel::setTicked(Entry e, bool ticked) {
     const int sign = ticked ? 1 : -1;
     Section& section = sectionOf(it.source);
     section.ticked += sign;
-    section.tickedSize += sign * it.size;
     included_ += ticked ? 1 : -1;
     if (verdicts_ && isKept(e)) {
         place(kept_, e, ticked);
         return true;
     }
+    section.size += sign * it.size;
     removalSize_ += sign * it.size;
     if (isDanger(e)) {
         place(danger_, e, ticked);

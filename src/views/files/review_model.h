@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <shared_mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -18,6 +20,8 @@
 #include "model/selection.h"
 
 namespace nimbrel {
+
+class ScanResult;
 
 // What the review shows and allows for one selection and the user's unticks, worked out without a
 // window. A selection of a hundred thousand items must open and change without keeping the main
@@ -43,7 +47,10 @@ class ReviewModel {
         CleanItem::Source source;
         int count = 0;  // every queued item of the source, ticked or not
         int ticked = 0;
-        int64_t tickedSize = 0;  // kept items included
+        // What goes of it, counted as the count line counts (removalSize): each byte once, what a
+        // ticked entry holds of another with the holder, what is left out off the entry that gives
+        // way to it, kept items not at all. The sections of a review add up to its count line.
+        int64_t size = 0;
         bool allTicked() const { return ticked == count; }
     };
 
@@ -76,6 +83,25 @@ class ReviewModel {
     // For each copy of a set of twins, every entry that takes it (itself, a folder above it, a junk
     // location listing it).
     using TwinHolders = std::vector<std::vector<Entry>>;
+    // The files with several names that the entries' sizes count: their first name, which the scan
+    // counted them under, is taken by an entry, or another name is an entry of its own. What each
+    // weighs, and the entries that take each of its names (LinkedBytes).
+    struct LinkedFiles {
+        struct File {
+            int64_t bytes = 0;
+            uint32_t unmet = 0;      // names the scan did not meet
+            uint32_t firstName = 0;  // its names are the next `names` of `starts`
+            uint32_t names = 0;
+        };
+        std::vector<File> files;
+        std::vector<uint32_t> starts;  // where each name's entries begin in `takers`, then the end
+        std::vector<Entry> takers;
+        // By name: the entry queued at that very path, sized by itself (kNoEntry: none).
+        std::vector<Entry> own;
+        std::span<const Entry> takersOf(uint32_t name) const {
+            return {takers.data() + starts[name], starts[name + 1] - starts[name]};
+        }
+    };
     struct Verdicts {
         std::vector<Judgement> judged;  // one per entry
         std::vector<Risk> risks;
@@ -84,6 +110,7 @@ class ReviewModel {
         std::vector<TwinHolders> wholeTwinSets;
         // The folders of each queued junk location ("junk:<id>") that exist.
         std::unordered_map<std::string, std::vector<std::string>> junkFolders;
+        LinkedFiles linked;
     };
     // The targets the review listed for each ticked junk location, by its id ("junk:<id>").
     using JunkTargets = std::unordered_map<std::string, std::vector<JunkEntry>>;
@@ -95,7 +122,7 @@ class ReviewModel {
                 std::vector<JunkLocation> locations,
                 const std::unordered_set<std::string>& protectedOnDisk = {},
                 const DuplicatesModel::Watch& twins = {}, const JunkTargets& junkTargets = {},
-                const PathLeads& leads = {});
+                const ScanResult* tree = nullptr, const PathLeads& leads = {});
     // Not judged yet: reads `queue` in place, which must stay as it is until follow() is told of a
     // change. `unticked` holds ids to start unticked; `junkTargets` what the review listed of the
     // ticked junk locations; `leads` where linked folders lead, so entries naming one place by two
@@ -111,9 +138,11 @@ class ReviewModel {
     // The work of a worker, which reads the disk: every entry judged, and (second step) every entry
     // that is neither junk nor locked looked up on disk. The main thread judges nothing on disk:
     // until these come in, what it says of an entry is what is known without reading it.
-    // In the `sample` a junk location's folders are the sample's, not looked up on disk.
+    // In the `sample` a junk location's folders are the sample's, not looked up on disk. The files of
+    // `tree` with several names are read while `readers`, when given, is held shared.
     static Verdicts judge(const Snapshot& snapshot, const DuplicatesModel::Watch& twins = {},
-                          const JunkTargets& junkTargets = {}, bool sample = false);
+                          const JunkTargets& junkTargets = {}, bool sample = false,
+                          const ScanResult* tree = nullptr, std::shared_mutex* readers = nullptr);
     // What the review says of an item that would take the last copy of a file with it.
     static Risk lastCopyRisk();
     static OnDisk judgeOnDisk(const Snapshot& snapshot, const Verdicts& verdicts);
@@ -182,8 +211,11 @@ class ReviewModel {
     // Kept items are left out once judged; until then every ticked item counts. Entries that
     // overlap count once, and an unticked one that a ticked one holds comes off it (it stays).
     int64_t removalSize() const { return removalSize_; }
-    // The entry takes part in an overlap: its tick changes what other rows say.
-    bool overlaps(Entry e) const { return overlaps_.involved(e); }
+    // The entry takes part in an overlap, or takes a name of a file with several: its tick changes
+    // what other rows and sections say.
+    bool overlaps(Entry e) const {
+        return overlaps_.involved(e) || (e < linkedTaker_.size() && linkedTaker_[e]);
+    }
     // The ticked entry that gives way to `e`, unticked, which therefore stays on disk.
     std::optional<Entry> givesWay(Entry e) const;
     std::vector<CleanItem> dangerItems() const;
@@ -244,6 +276,11 @@ class ReviewModel {
     bool isDanger(Entry e) const;
     // Marks the entries of every set of twins whose entries are all ticked.
     void deriveLastCopies();
+    // What files with several names give back: what the entries count of each beyond that comes off
+    // the entry that counted it (LinkedBytes::overcount).
+    void deriveLinked(const std::function<void(Entry, int64_t)>& add) const;
+    // Notes the entries that take a name of a file with several, once verdicts are in.
+    void noteLinkedTakers();
     // Puts `e` into or out of a list of entries kept in queue order.
     void place(std::vector<Entry>& list, Entry e, bool in);
     RowBadge badge(const CleanItem& item, bool kept, const Risk& risk) const;
@@ -265,10 +302,11 @@ class ReviewModel {
     std::vector<Section> sections_;  // the sources present, in source order
     size_t included_ = 0;
     int64_t removalSize_ = 0;
-    std::vector<Entry> danger_;    // ticked, not kept, danger; in queue order
-    std::vector<Entry> kept_;      // ticked and kept; in queue order
-    std::vector<bool> lastCopy_;   // by entry: ticked while each copy of some set has a ticked holder
-    std::vector<bool> holdsTwin_;  // by entry: holds a copy of a set that is queued whole
+    std::vector<Entry> danger_;      // ticked, not kept, danger; in queue order
+    std::vector<Entry> kept_;        // ticked and kept; in queue order
+    std::vector<bool> lastCopy_;     // by entry: ticked while each copy of some set has a ticked holder
+    std::vector<bool> holdsTwin_;    // by entry: holds a copy of a set that is queued whole
+    std::vector<bool> linkedTaker_;  // by entry: takes a name of one of the verdicts' linked files
     uint64_t dangerRevision_ = 0;
 };
 

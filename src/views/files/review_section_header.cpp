@@ -1,6 +1,7 @@
 #include "views/files/review_section_header.h"
 
 #include <QHBoxLayout>
+#include <algorithm>
 
 #include "theme/chip.h"
 #include "theme/palette.h"
@@ -46,7 +47,7 @@ void ReviewSectionHeader::showSection(const ReviewModel::Section& section) {
     check_->setOn(section.allTicked());
     label_->setText(ReviewModel::sectionTitle(source_, section.count));
     check_->setAccessibleName(label_->text());
-    size_->setText(Fmt::bytes(section.tickedSize));
+    size_->setText(Fmt::bytes(std::max<int64_t>(0, section.size)));
 }
 
 }  // namespace nimbrel

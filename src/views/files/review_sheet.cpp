@@ -222,9 +222,10 @@ void ReviewSheet::judge() {
     Background::run(
         state_.userPool(), this,
         [snapshot, twins = state_.duplicates().watch(), targets = pinned_,
-         sample = state_.services().isDemo ? state_.services().isDemo() : Demo::isOn()] {
+         sample = state_.services().isDemo ? state_.services().isDemo() : Demo::isOn(),
+         tree = state_.result(), readers = state_.resultReaders()] {
             return std::make_shared<const ReviewModel::Verdicts>(
-                ReviewModel::judge(*snapshot, twins, targets, sample));
+                ReviewModel::judge(*snapshot, twins, targets, sample, tree.get(), readers.get()));
         },
         [this, current, snapshot](std::shared_ptr<const ReviewModel::Verdicts> verdicts) {
             if (!current()) return;

@@ -303,6 +303,14 @@ void TwinShelves::buildResults() {
 
 namespace {
 
+// Which copies of the set free nothing, one flag per copy.
+std::vector<bool> namedElsewhere(const DuplicateGroup& g) {
+    std::vector<bool> flags(g.files.size());
+    for (size_t i = 0; i < g.files.size(); ++i)
+        flags[i] = g.isNamedElsewhere(i);
+    return flags;
+}
+
 // Whether a card built for `shown` still lists exactly `now`, copy for copy.
 bool sameCopies(const std::vector<FileItem>& shown, const std::vector<FileItem>& now) {
     return std::equal(shown.begin(), shown.end(), now.begin(), now.end(),
@@ -317,12 +325,13 @@ TwinShelves::SetCard TwinShelves::makeCard(const DuplicateGroup& g) {
     connect(select, &QAbstractButton::clicked, this, [this, id = g.id] { selectExtras(id); });
     auto* shelf = new Shelf(
         g.files.empty() ? QString() : Fmt::pathText(g.files.front().name),
-        tr("%1 copies · %2 extra").arg(Fmt::count(int64_t(g.files.size())), Fmt::bytes(Twins::extraBytes(g))),
+        tr("%1 copies · %2 extra").arg(Fmt::count(int64_t(g.files.size())), Fmt::bytes(g.extraBytes())),
         select);
     shelf->setContentsMargins(0, 0, 0, 32);
     const FileItem* keptCopy = DuplicatesModel::kept(g);
     auto files = std::make_shared<std::vector<FileItem>>(g.files);
     auto keptID = std::make_shared<int64_t>(keptCopy ? keptCopy->id : -1);
+    auto elsewhere = std::make_shared<std::vector<bool>>(namedElsewhere(g));
     // A copy ticked here is an extra copy too: its removal checks that a copy stays.
     std::shared_ptr<const TwinCopies> copies = DuplicatesModel::copiesOf(g);
     PreviewAction preview = preview_;
@@ -331,19 +340,24 @@ TwinShelves::SetCard TwinShelves::makeCard(const DuplicateGroup& g) {
     const auto changed = [this](const FileItem& f) {
         return state_.duplicates().changedCopies().count(f.path) > 0;
     };
-    shelf->rows()->setKey([files, keptID, changed](int i) {
+    shelf->rows()->setKey([files, keptID, elsewhere, changed](int i) {
         const FileItem& f = (*files)[static_cast<size_t>(i)];
-        return (f.id == *keptID ? f.path + '\n' : f.path) + (changed(f) ? "\t" : "");
+        return (f.id == *keptID ? f.path + '\n' : f.path) + (changed(f) ? "\t" : "") +
+               ((*elsewhere)[static_cast<size_t>(i)] ? "\v" : "");
     });
     shelf->setRows(
         static_cast<int>(files->size()), ItemRow::kHeight,
-        [this, files, keptID, copies, preview, changed](int i) -> QWidget* {
+        [this, files, keptID, elsewhere, copies, preview, changed](int i) -> QWidget* {
             if (i < 0 || static_cast<size_t>(i) >= files->size()) return nullptr;
             const FileItem& f = (*files)[static_cast<size_t>(i)];
             const bool kept = f.id == *keptID;
             ItemRow::Options options;
+            const QString parent = tildePath(PathRules::parent(f.path)), modified = relativeDate(f.modified);
+            // An extra whose file keeps another name frees nothing when it goes.
             options.subtitle =
-                tr("%1 · modified %2").arg(tildePath(PathRules::parent(f.path)), relativeDate(f.modified));
+                !kept && (*elsewhere)[static_cast<size_t>(i)]
+                    ? tr("%1 · modified %2 · frees nothing: its file has another name").arg(parent, modified)
+                    : tr("%1 · modified %2").arg(parent, modified);
             options.weight = 1.0;
             options.disabled = changed(f);
             if (kept && !options.disabled) options.badge = tr("newest");
@@ -355,7 +369,7 @@ TwinShelves::SetCard TwinShelves::makeCard(const DuplicateGroup& g) {
             if (!kept) item.twins = copies;
             return new ItemRow(state_, std::move(item), options);
         });
-    return SetCard{shelf, files, keptID};
+    return SetCard{shelf, files, keptID, elsewhere};
 }
 
 void TwinShelves::showResults() {
@@ -412,7 +426,8 @@ bool TwinShelves::updateCards(std::vector<QWidget*>& order) {
         auto old = cards_.find(g->id);
         const FileItem* keptCopy = DuplicatesModel::kept(*g);
         if (old != cards_.end() && old->second.shelf && sameCopies(*old->second.files, g->files) &&
-            *old->second.keptID == (keptCopy ? keptCopy->id : -1)) {
+            *old->second.keptID == (keptCopy ? keptCopy->id : -1) &&
+            *old->second.elsewhere == namedElsewhere(*g)) {
             // Below a set still waiting for its card, a kept card waits too, out of the list.
             if (!unbuilt) order.push_back(old->second.shelf);
             cards.emplace(g->id, std::move(old->second));
@@ -537,9 +552,9 @@ bool TwinShelves::pruneResults() {
         *card.files = g.files;
         const FileItem* keptCopy = DuplicatesModel::kept(g);
         *card.keptID = keptCopy ? keptCopy->id : -1;
+        *card.elsewhere = namedElsewhere(g);
         card.shelf->setDetail(
-            tr("%1 copies · %2 extra")
-                .arg(Fmt::count(int64_t(g.files.size())), Fmt::bytes(Twins::extraBytes(g))));
+            tr("%1 copies · %2 extra").arg(Fmt::count(int64_t(g.files.size())), Fmt::bytes(g.extraBytes())));
         card.shelf->rows()->closeRows(std::vector<int>(g.files.size(), ItemRow::kHeight));
         ++shownSets_;
         ++it;

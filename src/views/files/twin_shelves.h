@@ -75,6 +75,8 @@ class TwinShelves : public QWidget {
         QPointer<Shelf> shelf;
         std::shared_ptr<std::vector<FileItem>> files;
         std::shared_ptr<int64_t> keptID;
+        // Which copies free nothing, their files keeping another name.
+        std::shared_ptr<std::vector<bool>> elsewhere;
     };
     // The card of a set; its rows read the clock when they are built, so a card kept across
     // changes still dates its copies from now.

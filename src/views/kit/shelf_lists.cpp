@@ -119,11 +119,6 @@ std::optional<Twins::Sort> Twins::sortFromRaw(const QString& raw) {
     return std::nullopt;
 }
 
-int64_t Twins::extraBytes(const DuplicateGroup& group) {
-    if (group.files.empty()) return 0;
-    return group.size * (static_cast<int64_t>(group.files.size()) - 1);
-}
-
 std::vector<const DuplicateGroup*> Twins::shown(const std::vector<DuplicateGroup>& all, const QString& search,
                                                 Sort sort) {
     std::vector<const DuplicateGroup*> kept;
@@ -139,12 +134,12 @@ std::vector<const DuplicateGroup*> Twins::shown(const std::vector<DuplicateGroup
     switch (sort) {
         case Sort::extra:
             std::stable_sort(kept.begin(), kept.end(),
-                             [](G a, G b) { return extraBytes(*a) > extraBytes(*b); });
+                             [](G a, G b) { return a->extraBytes() > b->extraBytes(); });
             break;
         case Sort::copies:
             std::stable_sort(kept.begin(), kept.end(), [](G a, G b) {
                 if (a->files.size() != b->files.size()) return a->files.size() > b->files.size();
-                return extraBytes(*a) > extraBytes(*b);
+                return a->extraBytes() > b->extraBytes();
             });
             break;
         case Sort::name:

@@ -56,7 +56,6 @@ struct Twins {
     // The sets to list, in order, pointing into `all`: a keystroke costs no copy of the sets.
     static std::vector<const DuplicateGroup*> shown(const std::vector<DuplicateGroup>& all,
                                                     const QString& search, Sort sort);
-    static int64_t extraBytes(const DuplicateGroup& group);
 };
 
 // "yesterday", "3 months ago": a moment relative to now, in words.
