@@ -85,6 +85,11 @@ bool PathRules::isNormalAbsolute(std::string_view path) {
     return true;
 }
 
+std::string_view PathRules::nameInside(std::string_view path, std::string_view folder) {
+    const size_t from = folder == "/" ? 1 : folder.size() + 1;
+    return path.substr(from, path.find('/', from) - from);
+}
+
 std::string_view PathRules::lastComponent(std::string_view path) {
     while (path.size() > 1 && path.back() == '/')
         path.remove_suffix(1);

@@ -26,6 +26,8 @@ struct PathRules {
     // ".." parts, no trailing "/" except "/" itself) and holds no NUL byte.
     static bool isNormalAbsolute(std::string_view path);
 
+    // The name right inside `folder` on the way to `path`, which lies inside it: "/a/b/c" in "/a" -> "b".
+    static std::string_view nameInside(std::string_view path, std::string_view folder);
     // The last component, a trailing "/" ignored: "/a/b" -> "b", "/a/b/" -> "b", "a" -> "a", "/" -> "".
     static std::string_view lastComponent(std::string_view path);
     // The path without its last component: "/a/b" -> "/a", "/a" -> "/", "/" -> "/", "a" -> "".

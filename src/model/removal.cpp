@@ -26,13 +26,6 @@ bool isContentsOnly(const CleanItem& item, const RemovalSources& sources) {
     return sources.contentsOnly.count(sources.normalize(item.id)) > 0;
 }
 
-void pinFolderOf(const std::string& path, const RemovalSources& sources, std::vector<PinnedFolder>& pinned) {
-    const std::string folder = PathRules::parent(path);
-    for (const PinnedFolder& known : pinned)
-        if (known.path == folder) return;
-    if (auto pin = sources.pin(folder)) pinned.push_back(std::move(*pin));
-}
-
 // Gives each extra copy of twins its proof. Every copy the request takes counts as leaving, however
 // it was chosen (an entry of its own, a folder above it, a junk location's target), so only the
 // others can be the one that stays. The extras then go last: a copy the request takes under a path
@@ -52,16 +45,6 @@ void proveExtras(std::vector<DeletionItem>& items,
     std::stable_partition(items.begin(), items.end(), [](const DeletionItem& item) { return !item.twin; });
 }
 
-}  // namespace
-
-namespace {
-
-// The name right inside `folder` on the way to `path`, which lies inside it.
-std::string_view nameInside(std::string_view path, std::string_view folder) {
-    const size_t from = folder == "/" ? 1 : folder.size() + 1;
-    return path.substr(from, path.find('/', from) - from);
-}
-
 // Turns the chosen entries into request items, leaving on disk what the review left out.
 class RequestBuilder {
   public:
@@ -72,6 +55,9 @@ class RequestBuilder {
     std::optional<ReviewedRemoval> build();
 
   private:
+    // One chosen entry: its paths join the request, `extras` its place there when it is an extra
+    // copy of twins.
+    void takeEntry(size_t e, std::vector<std::pair<size_t, const TwinCopies*>>& extras);
     bool chosen(size_t e) const { return ids_.count(queue_[e].id) && queue_[e].isWellFormed(); }
     const std::vector<JunkEntry>& targets(size_t e);
     // What every entry reaches, which entries hold which, and what stays because of that.
@@ -92,7 +78,16 @@ class RequestBuilder {
     // may go.
     std::optional<RemovalError> giveWay(const std::string& folder, const std::string& led, bool clearInside,
                                         const std::optional<EntryIdentity>& identity);
-    void pin(const std::string& folder, std::optional<PinnedFolder> pinned);
+    // Finds in `listing` of the folder at `led` everything left out in it (marked in `kept`); the
+    // error naming the first that is no longer there as it was reviewed.
+    std::optional<RemovalError> findStaying(const std::string& folder, const std::string& led,
+                                            const RemovalFileOps::Listing& listing,
+                                            std::vector<bool>& kept) const;
+    // What is taken from inside `folder` goes only while it is this folder: the one `seen` describes,
+    // or unseen, the one it leads to now.
+    void pin(const std::string& folder, const std::optional<EntryIdentity>& seen);
+    // `path` stays whole for `error`; reported once.
+    void stays(const std::string& path, const RemovalError& error);
 
     // What the request held before a folder was opened, to take back all it gained if it stays whole.
     struct Mark {
@@ -164,21 +159,25 @@ void RequestBuilder::judgeOverlaps() {
 }
 
 bool RequestBuilder::holdsStaying(const std::string& led) const {
-    // The areas are ordered by path: those inside `led` follow "<led>/".
-    const std::string slash = led == "/" ? "/" : led + '/';
-    const auto it = std::lower_bound(staying_.areas.begin(), staying_.areas.end(), slash,
-                                     [](const Reach::Area& a, const std::string& p) { return a.path < p; });
-    if (it != staying_.areas.end() && PathRules::isInside(it->path, led)) return true;
+    if (staying_.firstInside(led) != staying_.areas.end()) return true;
     // A folder whose contents stay.
     const Reach::Area* here = staying_.at(led);
     return here && here->insideOnly;
 }
 
-void RequestBuilder::pin(const std::string& folder, std::optional<PinnedFolder> pinned) {
+void RequestBuilder::pin(const std::string& folder, const std::optional<EntryIdentity>& seen) {
     std::vector<PinnedFolder>& all = removal_.request.pinnedFolders;
     for (const PinnedFolder& known : all)
         if (known.path == folder) return;
-    if (pinned) all.push_back(std::move(*pinned));
+    if (seen)
+        all.push_back({folder, seen->key.device, seen->key.inode});
+    else if (sources_.pin)
+        if (std::optional<PinnedFolder> now = sources_.pin(folder)) all.push_back(std::move(*now));
+}
+
+void RequestBuilder::stays(const std::string& path, const RemovalError& error) {
+    if (seen_.insert(path).second)
+        removal_.failures.push_back({path, DeletionFailure::classify(error), error.description});
 }
 
 RequestBuilder::Mark RequestBuilder::mark() const {
@@ -234,9 +233,7 @@ void RequestBuilder::take(std::string path, std::optional<int64_t> size, bool cl
             const Mark before = mark();
             if (auto error = giveWay(path, led, clearInside, identity)) {
                 takeBack(before);
-                if (seen_.insert(path).second)
-                    removal_.failures.push_back(
-                        {path, DeletionFailure::classify(*error), error->description});
+                stays(path, *error);
                 return;
             }
             opened_ = true;
@@ -254,59 +251,20 @@ std::optional<RemovalError> RequestBuilder::giveWay(const std::string& folder, c
     const RemovalFileOps::Listing listing = sources_.listFolder(folder, identity);
     if (listing.error) return listing.error;
     // What is listed goes only from that folder: one put in its place since keeps all it holds.
-    if (const std::optional<EntryIdentity>& seen = listing.folder ? listing.folder : identity)
-        pin(folder, PinnedFolder{folder, seen->key.device, seen->key.inode});
-    else if (sources_.pin)
-        pin(folder, sources_.pin(folder));
-
-    // Everything left out in this folder must be found in it, or nothing here may go: an entry by
-    // what it is (renamed, it is still the one kept), the folders on the way to deeper ones by name.
-    const std::vector<RemovalFileOps::Listing::Entry>& entries = listing.entries;
-    std::vector<bool> stays(entries.size(), false);
-    const std::string slash = led == "/" ? "/" : led + '/';
-    auto area = std::lower_bound(staying_.areas.begin(), staying_.areas.end(), slash,
-                                 [](const Reach::Area& a, const std::string& p) { return a.path < p; });
-    std::unordered_map<std::string_view, size_t> byName;
-    std::unordered_map<InodeKey, std::vector<size_t>> byKey;
-    if (area != staying_.areas.end() && PathRules::isInside(area->path, led))
-        for (size_t i = 0; i < entries.size(); ++i) {
-            byName.emplace(entries[i].name, i);
-            if (entries[i].identity) byKey[entries[i].identity->key].push_back(i);
-        }
-    for (; area != staying_.areas.end() && PathRules::isInside(area->path, led); ++area) {
-        const std::string_view name = nameInside(area->path, led);
-        const bool direct = area->path.size() == slash.size() + name.size();
-        const auto key = direct ? stayingKeys_.find(area->path) : stayingKeys_.end();
-        bool found = false;
-        if (key != stayingKeys_.end() && !byKey.empty()) {
-            if (const auto same = byKey.find(key->second); same != byKey.end())
-                for (size_t i : same->second) {
-                    stays[i] = true;
-                    found = true;
-                }
-        } else if (const auto named = byName.find(name); named != byName.end()) {
-            const std::optional<EntryIdentity>& what = entries[named->second].identity;
-            found = direct || !what || what->type == EntryIdentity::Type::folder;
-        }
-        if (!found)
-            return RemovalError::refused(RemovalError::Cause::changedSinceScan,
-                                         folder + ": “" + std::string(name) +
-                                             "”, which the review left out, is no longer found there as it "
-                                             "was reviewed, so nothing that holds it was removed");
-    }
-
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (stays[i]) continue;
-        const RemovalFileOps::Listing::Entry& entry = entries[i];
+    pin(folder, listing.folder ? listing.folder : identity);
+    std::vector<bool> kept(listing.entries.size(), false);
+    if (auto missing = findStaying(folder, led, listing, kept)) return missing;
+    for (size_t i = 0; i < listing.entries.size(); ++i) {
+        if (kept[i]) continue;
+        const RemovalFileOps::Listing::Entry& entry = listing.entries[i];
         std::string path = folder + "/" + entry.name;
         if (!PathRules::isNormalAbsolute(path)) continue;
-        const std::string childLed = slash + entry.name;
+        const std::string childLed = (led == "/" ? led : led + '/') + entry.name;
         if (staying_.takes(childLed)) continue;
         // Opening never enters another file system: a mount point inside is refused as it is when
         // ticked.
         if (entry.mountPoint) {
-            const RemovalError error = RemovalError::mountPoint(path);
-            removal_.failures.push_back({path, DeletionFailure::classify(error), error.description});
+            stays(path, RemovalError::mountPoint(path));
             continue;
         }
         if (holdsStaying(childLed)) {
@@ -317,6 +275,83 @@ std::optional<RemovalError> RequestBuilder::giveWay(const std::string& folder, c
         add(std::move(path), std::nullopt, clearInside, false, entry.identity, false);
     }
     return std::nullopt;
+}
+
+std::optional<RemovalError> RequestBuilder::findStaying(const std::string& folder, const std::string& led,
+                                                        const RemovalFileOps::Listing& listing,
+                                                        std::vector<bool>& kept) const {
+    // An entry by what it is (renamed, it is still the one kept), the folders on the way to deeper
+    // ones by name.
+    auto area = staying_.firstInside(led);
+    if (area == staying_.areas.end()) return std::nullopt;
+    const std::vector<RemovalFileOps::Listing::Entry>& entries = listing.entries;
+    std::unordered_map<std::string_view, size_t> byName;
+    std::unordered_map<InodeKey, std::vector<size_t>> byKey;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        byName.emplace(entries[i].name, i);
+        if (entries[i].identity) byKey[entries[i].identity->key].push_back(i);
+    }
+    for (; area != staying_.areas.end() && PathRules::isInside(area->path, led); ++area) {
+        const std::string_view name = PathRules::nameInside(area->path, led);
+        const bool direct = PathRules::parent(area->path) == led;
+        const auto key = direct ? stayingKeys_.find(area->path) : stayingKeys_.end();
+        bool found = false;
+        if (key != stayingKeys_.end() && !byKey.empty()) {
+            if (const auto same = byKey.find(key->second); same != byKey.end())
+                for (size_t i : same->second) {
+                    kept[i] = true;
+                    found = true;
+                }
+        } else if (const auto named = byName.find(name); named != byName.end()) {
+            const std::optional<EntryIdentity>& what = entries[named->second].identity;
+            found = direct || !what || what->type == EntryIdentity::Type::folder;
+        }
+        if (!found)
+            return RemovalError::changed(folder, "“" + std::string(name) +
+                                                     "”, which the review left out, is no longer there as "
+                                                     "it was reviewed");
+    }
+    return std::nullopt;
+}
+
+void RequestBuilder::takeEntry(size_t e, std::vector<std::pair<size_t, const TwinCopies*>>& extras) {
+    const CleanItem& entry = queue_[e];
+    DeletionRequest& request = removal_.request;
+    const bool junk = entry.kind == CleanItem::Kind::junk;
+    const bool contentsOnly = !junk && isContentsOnly(entry, sources_);
+    const bool clearInside = junk || contentsOnly || entry.source == CleanItem::Source::deepClean;
+    opened_ = false;
+    if (!junk && !contentsOnly) {
+        // The common case, a file or folder of its own, without a list of candidates. A package is
+        // listed as a file but is a folder on disk.
+        const bool reviewedAsFile = entry.kind == CleanItem::Kind::file &&
+                                    !FileCategory::packageExtensions().count(
+                                        asciiLower(pathExtension(PathRules::lastComponent(entry.id))));
+        const size_t before = request.items.size();
+        take(entry.id, entry.size, clearInside, reviewedAsFile, entry.identity, true);
+        if (entry.twins && request.items.size() > before && request.items.back().path == entry.id)
+            extras.emplace_back(request.items.size() - 1, entry.twins.get());
+        // Opened to leave something out, it is done with once the rest of it has gone.
+        if (opened_) removal_.clearedIDs.insert(entry.id);
+        return;
+    }
+    if (junk) {
+        for (const JunkEntry& target : targets(e)) {
+            const size_t before = request.items.size();
+            take(target.path, std::nullopt, clearInside, false, target.identity, false);
+            if (request.items.size() > before)
+                pin(PathRules::parent(request.items.back().path), std::nullopt);
+        }
+    } else {
+        // The folder itself stays; the system's own entries are left alone. One that cannot be
+        // listed as it was reviewed stays selected, and the report says why.
+        const RemovalFileOps::Listing listing = sources_.listFolder(entry.id, entry.identity);
+        if (listing.error) return stays(entry.id, *listing.error);
+        for (const RemovalFileOps::Listing::Entry& inside : listing.entries)
+            if (inside.name.rfind(Selection::kSystemCaches, 0) != 0)
+                take(entry.id + "/" + inside.name, std::nullopt, clearInside, false, inside.identity, false);
+    }
+    removal_.clearedIDs.insert(entry.id);
 }
 
 std::optional<ReviewedRemoval> RequestBuilder::build() {
@@ -338,48 +373,7 @@ std::optional<ReviewedRemoval> RequestBuilder::build() {
         if (!entry.isWellFormed()) continue;
         request.estimatedSize += overlaps_.share(Overlaps::Entry(e), entry.size, true, false, goes);
         request.queueIDs.insert(entry.id);
-
-        const bool junk = entry.kind == CleanItem::Kind::junk;
-        const bool contentsOnly = !junk && isContentsOnly(entry, sources_);
-        const bool clearInside = junk || contentsOnly || entry.source == CleanItem::Source::deepClean;
-        opened_ = false;
-        if (!junk && !contentsOnly) {
-            // The common case, a file or folder of its own, without a list of candidates. A package
-            // is listed as a file but is a folder on disk.
-            const bool reviewedAsFile = entry.kind == CleanItem::Kind::file &&
-                                        !FileCategory::packageExtensions().count(
-                                            asciiLower(pathExtension(PathRules::lastComponent(entry.id))));
-            const size_t before = request.items.size();
-            take(entry.id, entry.size, clearInside, reviewedAsFile, entry.identity, true);
-            if (entry.twins && request.items.size() > before && request.items.back().path == entry.id)
-                extras.emplace_back(request.items.size() - 1, entry.twins.get());
-            // Opened to leave something out, it is done with once the rest of it has gone.
-            if (opened_) removal_.clearedIDs.insert(entry.id);
-            continue;
-        }
-        if (junk) {
-            for (const JunkEntry& target : targets(e)) {
-                const size_t before = request.items.size();
-                take(target.path, std::nullopt, clearInside, false, target.identity, false);
-                if (sources_.pin && request.items.size() > before)
-                    pinFolderOf(request.items.back().path, sources_, request.pinnedFolders);
-            }
-        } else {
-            // The folder itself stays; the system's own entries are left alone. One that cannot be
-            // listed as it was reviewed stays selected, and the report says why.
-            const RemovalFileOps::Listing listing = sources_.listFolder(entry.id, entry.identity);
-            if (listing.error) {
-                if (seen_.insert(entry.id).second)
-                    removal_.failures.push_back(
-                        {entry.id, DeletionFailure::classify(*listing.error), listing.error->description});
-                continue;
-            }
-            for (const RemovalFileOps::Listing::Entry& inside : listing.entries)
-                if (inside.name.rfind(Selection::kSystemCaches, 0) != 0)
-                    take(entry.id + "/" + inside.name, std::nullopt, clearInside, false, inside.identity,
-                         false);
-        }
-        removal_.clearedIDs.insert(entry.id);
+        takeEntry(e, extras);
     }
     if (request.items.empty() && removal_.refused.empty() && removal_.failures.empty()) return std::nullopt;
     if (!extras.empty()) proveExtras(request.items, extras);
@@ -450,24 +444,18 @@ std::vector<std::string> recheckedPaths(const RemovalResult& result) {
     return {outermost.begin(), outermost.end()};
 }
 
-RemovalFigures removalFigures(const RemovalResult& result,
-                              const std::unordered_map<std::string, TreeRemeasure::Weight>& weights,
-                              const std::function<int64_t(const std::string&)>& scanned) {
-    RemovalFigures figures;
-    std::unordered_set<std::string> failed;
-    for (const DeletionFailure& failure : result.failures)
-        failed.insert(DiskScanner::normalize(failure.path));
-    const std::vector<std::string> stayed = recheckedPaths(result);
-    const std::unordered_set<std::string> stayedSet(stayed.begin(), stayed.end());
-    // Paths that stayed behind for which the worker gave figures, at them or below them, and
-    // those below which it removed paths whole.
-    std::unordered_set<std::string> reported, removedBelow;
-    std::unordered_map<std::string, int64_t> wentBelow;  // the bytes the worker gave at or below each
-    auto note = [&](const std::string& normalized, bool whole, int64_t bytes) {
+namespace {
+
+// What the worker itself told of the paths that stayed behind, at them or below them.
+struct StayedReports {
+    std::unordered_set<std::string> stayed;
+    std::unordered_map<std::string, int64_t> went;  // bytes it credited there
+    std::unordered_set<std::string> removedBelow;   // it removed paths whole below them
+
+    void note(const std::string& normalized, bool whole, int64_t bytes) {
         auto mark = [&](const std::string& at) {
-            if (!stayedSet.count(at)) return;
-            reported.insert(at);
-            wentBelow[at] += bytes;
+            if (!stayed.count(at)) return;
+            went[at] += bytes;
             if (whole) removedBelow.insert(at);
         };
         mark(normalized);
@@ -475,18 +463,13 @@ RemovalFigures removalFigures(const RemovalResult& result,
             mark(above);
             return false;
         });
-    };
-    for (const auto& [path, bytes] : result.freed) {
-        figures.credited[path] = bytes;
-        figures.total += bytes;
-        const std::string normalized = DiskScanner::normalize(path);
-        // A path that also failed went in part only.
-        const bool whole = !failed.count(normalized);
-        note(normalized, whole, bytes);
-        if (whole) figures.removed.push_back(path);
     }
-    // What went whole with a path but could not be read to be counted left the disk all the same:
-    // it counts as the scan saw it, and the path at least as what the review said it weighed.
+};
+
+// What went whole with a path but could not be read to be counted left the disk all the same: it
+// counts as the scan saw it, and the path at least as what the review said it weighed.
+void creditUncounted(const RemovalResult& result, const std::function<int64_t(const std::string&)>& scanned,
+                     RemovalFigures& figures) {
     for (const auto& [path, unread] : result.uncounted) {
         const auto counted = figures.credited.find(path);
         if (counted == figures.credited.end()) continue;
@@ -498,37 +481,65 @@ RemovalFigures removalFigures(const RemovalResult& result,
         figures.total += bytes - counted->second;
         counted->second = bytes;
     }
+}
+
+// A path that stayed behind: what is left of it, and, where the worker told nothing, what the tree
+// counted there before less what it counts now.
+void weighStayed(const std::string& path, const TreeRemeasure::Weight& weight, const StayedReports& reports,
+                 RemovalFigures& figures) {
+    const auto went = reports.went.find(path);
+    // A place the measure could not read whole may hold more than it counts: that says neither what
+    // went nor what is left. What is left is then what was there less what the worker says went,
+    // and nothing is credited by difference.
+    if (!weight.readAfter) {
+        figures.left[path] =
+            std::max(weight.after, weight.before - (went == reports.went.end() ? 0 : went->second));
+        return;
+    }
+    figures.left[path] = weight.after;
+    const int64_t lost = std::max<int64_t>(0, weight.before - weight.after);
+    if (went == reports.went.end() && lost > 0) {
+        figures.credited[path] = lost;
+        figures.total += lost;
+    }
+    // The files that went, unless the worker named what went there itself.
+    if (!reports.removedBelow.count(path))
+        figures.count += std::max<int64_t>(0, weight.filesBefore - weight.filesAfter);
+}
+
+}  // namespace
+
+RemovalFigures removalFigures(const RemovalResult& result,
+                              const std::unordered_map<std::string, TreeRemeasure::Weight>& weights,
+                              const std::function<int64_t(const std::string&)>& scanned) {
+    RemovalFigures figures;
+    std::unordered_set<std::string> failed;
+    for (const DeletionFailure& failure : result.failures)
+        failed.insert(DiskScanner::normalize(failure.path));
+    const std::vector<std::string> stayed = recheckedPaths(result);
+    StayedReports reports{{stayed.begin(), stayed.end()}, {}, {}};
+    for (const auto& [path, bytes] : result.freed) {
+        figures.credited[path] = bytes;
+        figures.total += bytes;
+        const std::string normalized = DiskScanner::normalize(path);
+        // A path that also failed went in part only.
+        const bool whole = !failed.count(normalized);
+        reports.note(normalized, whole, bytes);
+        if (whole) figures.removed.push_back(path);
+    }
+    creditUncounted(result, scanned, figures);
     // What the worker counted itself of the folders that stayed.
     for (const auto& [path, partial] : result.partlyRemoved) {
         if (partial.freedBytes > 0) {
             figures.credited[path] = partial.freedBytes;
             figures.total += partial.freedBytes;
         }
-        note(DiskScanner::normalize(path), false, partial.freedBytes);
+        reports.note(DiskScanner::normalize(path), false, partial.freedBytes);
     }
     figures.count = int64_t(figures.removed.size());
-    for (const std::string& path : stayed) {
-        const auto weight = weights.find(path);
-        if (weight == weights.end()) continue;
-        // A place the measure could not read whole may hold more than it counts: that says neither
-        // what went nor what is left. What is left is then what was there less what the worker says
-        // went, and nothing is credited by difference.
-        if (!weight->second.readAfter) {
-            const auto went = wentBelow.find(path);
-            figures.left[path] = std::max(
-                weight->second.after, weight->second.before - (went == wentBelow.end() ? 0 : went->second));
-            continue;
-        }
-        const int64_t went = std::max<int64_t>(0, weight->second.before - weight->second.after);
-        figures.left[path] = weight->second.after;
-        if (!reported.count(path) && went > 0) {
-            figures.credited[path] = went;
-            figures.total += went;
-        }
-        // The files that went, unless the worker named what went there itself.
-        if (!removedBelow.count(path))
-            figures.count += std::max<int64_t>(0, weight->second.filesBefore - weight->second.filesAfter);
-    }
+    for (const std::string& path : stayed)
+        if (const auto weight = weights.find(path); weight != weights.end())
+            weighStayed(path, weight->second, reports, figures);
     return figures;
 }
 

@@ -16,12 +16,6 @@ namespace nimbrel {
 
 namespace {
 
-// The name right inside `folder` on the way to `path`, which lies inside it.
-std::string_view nameInside(std::string_view path, std::string_view folder) {
-    const size_t from = folder == "/" ? 1 : folder.size() + 1;
-    return path.substr(from, path.find('/', from) - from);
-}
-
 // `path` and each folder above it, nearest first, until `fn` returns true.
 template <typename Fn>
 bool upFrom(std::string_view path, Fn fn) {
@@ -56,7 +50,8 @@ Reach::Area Reach::Area::inside(std::string path, std::vector<std::string> skipp
 bool Reach::Area::takes(std::string_view p) const {
     if (!insideOnly) return PathRules::isAtOrInside(p, path);
     if (!PathRules::isInside(p, path)) return false;
-    return JunkLocation::takesChild(nameInside(p, path), skipped, matching ? &extensions : nullptr);
+    return JunkLocation::takesChild(PathRules::nameInside(p, path), skipped,
+                                    matching ? &extensions : nullptr);
 }
 
 void Reach::finish() {
@@ -73,6 +68,14 @@ const Reach::Area* Reach::at(std::string_view path) const {
     const auto it = std::lower_bound(areas.begin(), areas.end(), path,
                                      [](const Area& a, std::string_view p) { return a.path < p; });
     return it != areas.end() && it->path == path ? &*it : nullptr;
+}
+
+std::vector<Reach::Area>::const_iterator Reach::firstInside(std::string_view folder) const {
+    // Those inside `folder` follow "<folder>/" in path order.
+    const std::string slash = folder == "/" ? std::string("/") : std::string(folder) + '/';
+    const auto it = std::lower_bound(areas.begin(), areas.end(), slash,
+                                     [](const Area& a, const std::string& p) { return a.path < p; });
+    return it != areas.end() && PathRules::isInside(it->path, folder) ? it : areas.end();
 }
 
 bool Reach::takes(std::string_view path) const {

@@ -43,6 +43,8 @@ struct Reach {
     // Sorts the areas; call once they are all in.
     void finish();
     const Area* at(std::string_view path) const;
+    // The first area strictly inside `folder`, those after it in order until one is not; or end.
+    std::vector<Area>::const_iterator firstInside(std::string_view folder) const;
     // `path` goes with this entry.
     bool takes(std::string_view path) const;
     bool takes(const Area& area) const;
