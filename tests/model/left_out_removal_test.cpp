@@ -23,6 +23,24 @@ namespace {
 
 using namespace road;
 
+// Plants `files` (path under the home, bytes) afresh: what the home's caches held before goes.
+void plant(const std::string& home, const std::vector<std::pair<const char*, int64_t>>& files) {
+    for (const char* folder : {"/.cache", "/.npm", "/.npm-real"})
+        std::filesystem::remove_all(home + folder);
+    for (const auto& [path, bytes] : files)
+        writeFile(home + "/" + path, bytes);
+}
+
+// What removing `paths` (under the home) gives back.
+int64_t freedBy(const std::string& home, const std::vector<std::string>& paths) {
+    int64_t freed = 0;
+    for (const std::string& gone : paths) {
+        const std::string path = home + "/" + gone;
+        freed += std::filesystem::is_directory(path) ? allocatedInside(path) : allocated(path);
+    }
+    return freed;
+}
+
 // Scans the home, and Deep Clean learns which of its locations' folders are there.
 void scanHome(Road& road, const std::string& home) {
     road.root = home;
@@ -103,15 +121,13 @@ TEST_P(RemovalRoadTest, WhatTheReviewLeavesOutStaysWhateverHoldsIt) {
     int round = 0;
     for (const Holding& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const char* folder : {"/.cache", "/.npm"})
-            std::filesystem::remove_all(home + folder);
-        writeFile(home + "/.cache/cacheA/a.bin", 20480);
-        writeFile(home + "/.cache/cacheA/keep/k.bin", 12288);
-        writeFile(home + "/.cache/cacheB/b.bin", 40960);
-        writeFile(home + "/.cache/loose.bin", 8192);
-        writeFile(home + "/.npm/_cacache/c.bin", 16384);
-        writeFile(home + "/.npm/_logs/l.bin", 4096);
-        writeFile(home + "/.npm/top.bin", 4096);
+        plant(home, {{".cache/cacheA/a.bin", 20480},
+                     {".cache/cacheA/keep/k.bin", 12288},
+                     {".cache/cacheB/b.bin", 40960},
+                     {".cache/loose.bin", 8192},
+                     {".npm/_cacache/c.bin", 16384},
+                     {".npm/_logs/l.bin", 4096},
+                     {".npm/top.bin", 4096}});
         Road road(name("left-out-" + std::to_string(round++)));
         scanHome(road, home);
         std::vector<CleanItem> ticked;
@@ -126,11 +142,7 @@ TEST_P(RemovalRoadTest, WhatTheReviewLeavesOutStaysWhateverHoldsIt) {
         const std::string leftOut = c.leftOut.rfind("junk:", 0) == 0 ? c.leftOut : home + "/" + c.leftOut;
         std::unordered_set<std::string> ids = road.queued();
         ASSERT_EQ(ids.erase(leftOut), 1u);
-        int64_t freed = 0;
-        for (const std::string& gone : c.gone) {
-            const std::string path = home + "/" + gone;
-            freed += std::filesystem::is_directory(path) ? allocatedInside(path) : allocated(path);
-        }
+        const int64_t freed = freedBy(home, c.gone);
         road.state->nimbrelise(ids, permanently());
         road.finish();
 
@@ -143,8 +155,7 @@ TEST_P(RemovalRoadTest, WhatTheReviewLeavesOutStaysWhateverHoldsIt) {
         // What was left out stays selected; the holder is done with.
         EXPECT_EQ(road.queued(), std::unordered_set<std::string>{leftOut});
     }
-    for (const char* folder : {"/.cache", "/.npm"})
-        std::filesystem::remove_all(home + folder);
+    plant(home, {});
 }
 
 // What the review left out is known by what it is, not by the spelling of its path at the press:
@@ -201,14 +212,12 @@ TEST_P(RemovalRoadTest, WhatTheReviewLeftOutStaysWhateverHappensBeforeThePress) 
     int round = 0;
     for (const Change& c : changes) {
         SCOPED_TRACE(c.name);
-        for (const char* folder : {"/.cache", "/.npm", "/.npm-real"})
-            std::filesystem::remove_all(home + folder);
-        writeFile(home + "/.cache/app/keep.bin", 12288);
-        writeFile(home + "/.cache/app/other.bin", 8192);
-        writeFile(home + "/.cache/app/inner/deep.bin", 4096);
-        writeFile(home + "/.cache/cacheB/b.bin", 40960);
-        writeFile(home + "/.npm/_cacache/c.bin", 16384);
-        writeFile(home + "/.npm/top.bin", 4096);
+        plant(home, {{".cache/app/keep.bin", 12288},
+                     {".cache/app/other.bin", 8192},
+                     {".cache/app/inner/deep.bin", 4096},
+                     {".cache/cacheB/b.bin", 40960},
+                     {".npm/_cacache/c.bin", 16384},
+                     {".npm/top.bin", 4096}});
         Road road(name("left-out-changed-" + std::to_string(round++)));
         scanHome(road, home);
         std::vector<CleanItem> ticked;
@@ -218,11 +227,7 @@ TEST_P(RemovalRoadTest, WhatTheReviewLeftOutStaysWhateverHappensBeforeThePress) 
         road.review();
         std::unordered_set<std::string> ids = road.queued();
         ids.erase(ticked.back().id);
-        int64_t freed = 0;
-        for (const std::string& gone : c.gone) {
-            const std::string path = home + "/" + gone;
-            freed += std::filesystem::is_directory(path) ? allocatedInside(path) : allocated(path);
-        }
+        const int64_t freed = freedBy(home, c.gone);
         c.apply();
         road.state->nimbrelise(ids, permanently());
         road.finish();
@@ -242,8 +247,7 @@ TEST_P(RemovalRoadTest, WhatTheReviewLeftOutStaysWhateverHappensBeforeThePress) 
         EXPECT_EQ(road.queued().count(ticked.front().id),
                   ticked.front().kind != CleanItem::Kind::junk && !c.failed.empty() ? 1u : 0u);
     }
-    for (const char* folder : {"/.cache", "/.npm", "/.npm-real"})
-        std::filesystem::remove_all(home + folder);
+    plant(home, {});
 }
 
 // Opening what holds a left-out entry never enters another file system: a holder that is a mount
