@@ -65,7 +65,10 @@ struct RemovalOutcome {
     std::vector<DeletionFailure> guardFailures;
     // What stayed whole because it could not be opened as it was reviewed; told before the worker's.
     std::vector<DeletionFailure> buildFailures;
-    // What the removal touched on disk: each item it was let take, and the Trash it filled.
+    // Where linked folders lead: what the removal took through one is measured where the tree has it.
+    PathLeads leads;
+    // What the removal touched on disk, as the tree spells it: each item it was let take, and the
+    // Trash it filled.
     Touched touched;
     std::shared_ptr<MeasuredTree> measured;
     RemovalFigures figures;
@@ -77,6 +80,17 @@ struct RemovalOutcome {
 };
 
 namespace {
+
+// How the tree spells `path`: one reached through a linked folder (a junk location behind a linked
+// ~/.cache) by the path the tree has it under, when the tree holds the place it leads to.
+std::string treeSpelling(const std::string& path, const PathLeads& leads, const ScanResult* tree) {
+    if (!tree || !tree->root() || leads.empty()) return path;
+    const std::string root = tree->root()->path();
+    if (PathRules::isAtOrInside(path, root)) return path;
+    for (const std::string& spelled : leads.spellings(leads.lead(path)))
+        if (PathRules::isAtOrInside(spelled, root)) return spelled;
+    return path;
+}
 
 // What the review lists of the ticked junk locations, read on a worker.
 struct ReviewListing {
@@ -480,6 +494,7 @@ void RemovalRoad::performDeletion(DeletionRequest request, bool permanently,
     outcome.tree = state_.result_;
     outcome.files = state_.files().startPruning();
     outcome.twins = state_.duplicates().startPruning();
+    outcome.leads = state_.pathLeads();
     outcome.guardFailures = std::move(refused);
     outcome.buildFailures = std::move(failed);
     Background::run(
@@ -498,7 +513,8 @@ void RemovalRoad::performDeletion(DeletionRequest request, bool permanently,
             outcome.result = RemovalWorker(*ops, permanently).run(guarded.allowed, stop.get(), &count->done);
             // What it was let take is what it touched, whatever went of it.
             for (const DeletionItem& item : guarded.allowed)
-                outcome.touched.paths.push_back(DiskScanner::normalize(item.path));
+                outcome.touched.paths.push_back(
+                    treeSpelling(DiskScanner::normalize(item.path), outcome.leads, outcome.tree.get()));
             if (!permanently && (!outcome.result.freed.empty() || !outcome.result.partlyRemoved.empty()))
                 outcome.touched.add(trashFolders(mountTops, /*whole=*/false));
             measureAfterRemoval(outcome);
@@ -685,18 +701,28 @@ Touched RemovalRoad::trashFolders(const std::optional<std::vector<std::string>>&
 }
 
 void RemovalRoad::measureAfterRemoval(RemovalOutcome& outcome) {
-    // The paths that stayed behind are weighed: what went of them, and what is left.
-    if (outcome.tree)
-        outcome.measured = MeasuredTree::of(*outcome.tree, outcome.touched, recheckedPaths(outcome.result));
-    const std::unordered_map<std::string, TreeRemeasure::Weight> unweighed;
+    const ScanResult* tree = outcome.tree.get();
+    const auto inTree = [&](const std::string& path) { return treeSpelling(path, outcome.leads, tree); };
+    // The paths that stayed behind are weighed, where the tree has them: what went of them, and what
+    // is left.
+    const std::vector<std::string> stayed = recheckedPaths(outcome.result);
+    std::vector<std::string> weighed;
+    for (const std::string& path : stayed)
+        weighed.push_back(inTree(path));
+    if (tree) outcome.measured = MeasuredTree::of(*outcome.tree, outcome.touched, weighed);
+    std::unordered_map<std::string, TreeRemeasure::Weight> weights;
+    if (outcome.measured)
+        for (size_t i = 0; i < stayed.size(); ++i)
+            if (auto weight = outcome.measured->measured.weights().find(weighed[i]);
+                weight != outcome.measured->measured.weights().end())
+                weights.emplace(stayed[i], weight->second);
     // What the tree counted at a folder before the removal: it is not changed until the main thread
     // applies the measure.
-    const auto scanned = [tree = outcome.tree.get()](const std::string& path) -> int64_t {
-        const std::shared_ptr<DirNode> node = tree ? tree->node(path) : nullptr;
+    const auto scanned = [&](const std::string& path) -> int64_t {
+        const std::shared_ptr<DirNode> node = tree ? tree->node(inTree(path)) : nullptr;
         return node ? node->size() : 0;
     };
-    outcome.figures = removalFigures(
-        outcome.result, outcome.measured ? outcome.measured->measured.weights() : unweighed, scanned);
+    outcome.figures = removalFigures(outcome.result, weights, scanned);
     outcome.removedSet.insert(outcome.figures.removed.begin(), outcome.figures.removed.end());
     // The figures hold what the completion needs of the freed map, which is let go of here rather
     // than on the main thread.

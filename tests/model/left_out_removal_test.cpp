@@ -16,6 +16,7 @@
 #include "engine/host_layout.h"
 #include "model/app_state_test_support.h"
 #include "model/road_harness.h"
+#include "support/fresh_scan.h"
 #include "support/temp_tree.h"
 
 namespace nimbrel {
@@ -145,6 +146,7 @@ TEST_P(RemovalRoadTest, WhatTheReviewLeavesOutStaysWhateverHoldsIt) {
         const int64_t freed = freedBy(home, c.gone);
         road.state->nimbrelise(ids, permanently());
         road.finish();
+        EXPECT_EQ(test::freshScanDifference(*road.state->result()), "");
 
         EXPECT_TRUE(road.failures().empty());
         for (const std::string& path : c.stay)
@@ -231,6 +233,10 @@ TEST_P(RemovalRoadTest, WhatTheReviewLeftOutStaysWhateverHappensBeforeThePress) 
         c.apply();
         road.state->nimbrelise(ids, permanently());
         road.finish();
+        // A holder that stayed whole was not measured again: what changed there was not Nimbrel's doing.
+        if (c.failed.empty()) {
+            EXPECT_EQ(test::freshScanDifference(*road.state->result()), "");
+        }
 
         for (const std::string& path : c.stay)
             EXPECT_TRUE(onDisk(home + "/" + path)) << path;
@@ -289,6 +295,7 @@ TEST_P(RemovalRoadTest, OpeningAHolderNeverEntersAMount) {
         if (out) ids.erase(out->id);
         road.state->nimbrelise(ids, permanently());
         road.finish();
+        EXPECT_EQ(test::freshScanDifference(*road.state->result()), "");
 
         EXPECT_TRUE(onDisk(outside + "/keep.bin"));
         EXPECT_TRUE(onDisk(outside + "/other.bin"));
@@ -328,6 +335,7 @@ TEST_P(RemovalRoadTest, EntriesNamingOnePlaceByTwoPathsOverlap) {
     ids.erase(road.path("cache/app/keep.bin"));
     road.state->nimbrelise(ids, permanently());
     road.finish();
+    EXPECT_EQ(test::freshScanDifference(*road.state->result()), "");
     EXPECT_TRUE(road.failures().empty());
     EXPECT_TRUE(onDisk(road.path("cache/app/keep.bin")));
     EXPECT_FALSE(onDisk(road.path("cache/app/other.bin")));
