@@ -62,6 +62,9 @@ class RequestBuilder {
     const std::vector<JunkEntry>& targets(size_t e);
     // What every entry reaches, which entries hold which, and what stays because of that.
     void judgeOverlaps();
+    // Where a folder on the way to something left out is, by what it is, a folder a chosen entry
+    // takes under another name (a bind mount of it), it leads to that one.
+    void learnLeadsByIdentity();
     // A path an entry takes: in the request, left out, or opened to leave out what lies in it.
     void take(std::string path, std::optional<int64_t> size, bool clearInside, bool reviewedAsFile,
               std::optional<EntryIdentity> identity, bool asEntry);
@@ -104,6 +107,7 @@ class RequestBuilder {
     std::vector<std::string> expanded_;
     std::unordered_map<size_t, std::vector<JunkEntry>> targets_;
     Overlaps overlaps_;
+    PathLeads leads_;  // where paths lead: through linked folders, and through second mounts
     // Where what the review left out lies (led paths), and what each entry of it is when known: it
     // is found by that wherever a listing meets it, renamed or not.
     Reach staying_;
@@ -121,6 +125,50 @@ const std::vector<JunkEntry>& RequestBuilder::targets(size_t e) {
     return it->second;
 }
 
+void RequestBuilder::learnLeadsByIdentity() {
+    if (!sources_.folderKey) return;
+    // The folders the chosen entries take whole, by what they are.
+    std::unordered_map<InodeKey, std::string> chosenFolders;
+    const auto folder = [&](const std::string& path, const std::optional<EntryIdentity>& identity) {
+        if (identity && identity->type == EntryIdentity::Type::folder)
+            chosenFolders.emplace(identity->key, leads_.lead(path));
+    };
+    for (size_t e = 0; e < queue_.size(); ++e) {
+        if (!chosen(e)) continue;
+        if (queue_[e].kind != CleanItem::Kind::junk)
+            folder(queue_[e].id, queue_[e].identity);
+        else
+            for (const JunkEntry& target : targets(e))
+                folder(target.path, target.identity);
+    }
+    if (chosenFolders.empty()) return;
+    // A folder on the way to something left out, or that very thing, that one of them is by another
+    // name (a second mount of the same file system) leads where that one does.
+    std::unordered_map<std::string, std::optional<InodeKey>> keys;
+    const auto learn = [&](std::string path) {
+        for (;;) {
+            auto [known, added] = keys.try_emplace(path);
+            if (added) known->second = sources_.folderKey(path);
+            if (known->second)
+                if (auto same = chosenFolders.find(*known->second);
+                    same != chosenFolders.end() && leads_.lead(path) != same->second) {
+                    leads_.add(path, same->second);
+                    return;
+                }
+            if (path == "/" || !added) return;
+            path = PathRules::parent(path);
+        }
+    };
+    for (size_t e = 0; e < queue_.size(); ++e) {
+        if (ids_.count(queue_[e].id)) continue;
+        if (queue_[e].kind != CleanItem::Kind::junk)
+            learn(queue_[e].id);
+        else
+            for (const JunkEntry& target : targets(e))
+                learn(target.path);
+    }
+}
+
 void RequestBuilder::judgeOverlaps() {
     bool leftOut = false, overlapping = false;
     for (size_t e = 0; e < queue_.size(); ++e) {
@@ -130,13 +178,15 @@ void RequestBuilder::judgeOverlaps() {
     // Without a junk location or an entry left out, no entry holds another (the queue never holds
     // an entry inside a queued folder) and nothing stays.
     if (!leftOut && !overlapping) return;
+    leads_ = sources_.leads;
+    if (leftOut) learnLeadsByIdentity();
     std::vector<Reach> reaches;
     reaches.reserve(queue_.size());
     const std::vector<JunkLocation> byTargets;  // none: a location reaches what it listed
     for (size_t e = 0; e < queue_.size(); ++e) {
         const bool junk = queue_[e].kind == CleanItem::Kind::junk;
         reaches.push_back(Selection::reach(queue_[e], byTargets, junk ? &targets(e) : nullptr,
-                                           sources_.contentsOnly, &sources_.leads));
+                                           sources_.contentsOnly, &leads_));
     }
     overlaps_ = Overlaps::of(reaches);
     // An entry left out stays on disk, whichever chosen entry holds it.
@@ -148,7 +198,7 @@ void RequestBuilder::judgeOverlaps() {
         };
         if (queue_[e].kind == CleanItem::Kind::junk) {
             for (const JunkEntry& target : targets(e))
-                know(sources_.leads.lead(target.path), target.identity);
+                know(leads_.lead(target.path), target.identity);
         } else if (!reaches[e].areas.empty() && !reaches[e].areas.front().insideOnly) {
             know(reaches[e].areas.front().path, queue_[e].identity);
         }
@@ -219,7 +269,7 @@ void RequestBuilder::take(std::string path, std::optional<int64_t> size, bool cl
     // A listed name that would read as another path ("..") is no path to remove.
     if (!asEntry && !PathRules::isNormalAbsolute(path)) return;
     if (!staying_.areas.empty()) {
-        const std::string led = sources_.leads.lead(path);
+        const std::string led = leads_.lead(path);
         if (staying_.takes(led)) return;
         // A file or a link holds nothing (a link goes as a link): what was reviewed as one is taken
         // as it is, and the removal refuses a folder found in its place.

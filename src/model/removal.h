@@ -67,6 +67,9 @@ struct RemovalSources {
     // Where the paths of linked folders lead: which entries hold which is judged by the places
     // their paths name, not by their spelling.
     PathLeads leads;
+    // What the folder at a path is now, links followed; nothing when it is no folder. Unset: a second
+    // mount of a folder is not told from another folder.
+    std::function<std::optional<InodeKey>(const std::string& folder)> folderKey;
     // What the entries' sizes count of files with several names beyond what a removal of the paths
     // `goes` names (all at or inside `taken`) frees, `alone` those that go as entries of their own
     // (LinkedBytes). Unset: nothing.

@@ -1,5 +1,7 @@
 #include "model/removal_road.h"
 
+#include <sys/stat.h>
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
@@ -81,16 +83,46 @@ struct RemovalOutcome {
 
 namespace {
 
-// How the tree spells `path`: one reached through a linked folder (a junk location behind a linked
-// ~/.cache) by the path the tree has it under, when the tree holds the place it leads to.
-std::string treeSpelling(const std::string& path, const PathLeads& leads, const ScanResult* tree) {
-    if (!tree || !tree->root() || leads.empty()) return path;
-    const std::string root = tree->root()->path();
-    if (PathRules::isAtOrInside(path, root)) return path;
-    for (const std::string& spelled : leads.spellings(leads.lead(path)))
-        if (PathRules::isAtOrInside(spelled, root)) return spelled;
-    return path;
-}
+// How the tree spells a path it may hold under another: one reached through a linked folder (a junk
+// location behind a linked ~/.cache), or through a second mount of a folder it holds, by the path the
+// tree has the place under. Reads the disk, for paths outside the tree only.
+class TreeSpelling {
+  public:
+    TreeSpelling(const ScanResult* tree, const PathLeads& leads)
+        : leads_(leads), root_(tree && tree->root() ? tree->root()->path() : std::string()), tree_(tree) {}
+
+    std::string operator()(const std::string& path) {
+        if (root_.empty() || PathRules::isAtOrInside(path, root_)) return path;
+        for (const std::string& spelled : leads_.spellings(leads_.lead(path)))
+            if (PathRules::isAtOrInside(spelled, root_)) return spelled;
+        // The nearest folder on its way that the tree holds, by what it is.
+        if (!indexed_) index();
+        for (std::string above = path;; above = PathRules::parent(above)) {
+            struct stat st {};
+            if (::stat(above.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+                if (auto held = folders_.find(InodeKey{uint64_t(st.st_dev), uint64_t(st.st_ino)});
+                    held != folders_.end()) {
+                    const std::string spelled = held->second->path();
+                    return above == "/" ? spelled + path : spelled + path.substr(above.size());
+                }
+            if (above == "/") return path;
+        }
+    }
+
+  private:
+    void index() {
+        indexed_ = true;
+        forEachFolder(*tree_->root(), [this](const DirNode& node) {
+            folders_.emplace(InodeKey{node.device(), node.inode()}, &node);
+        });
+    }
+
+    const PathLeads& leads_;
+    const std::string root_;
+    const ScanResult* tree_;
+    bool indexed_ = false;
+    std::unordered_map<InodeKey, const DirNode*> folders_;
+};
 
 // What the review lists of the ticked junk locations, read on a worker.
 struct ReviewListing {
@@ -252,6 +284,11 @@ RemovalSources RemovalRoad::diskSources() const {
         return lister->ops->list(folder, expected);
     };
     sources.leads = state_.pathLeads();
+    sources.folderKey = [](const std::string& folder) -> std::optional<InodeKey> {
+        struct stat st {};
+        if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+        return InodeKey{uint64_t(st.st_dev), uint64_t(st.st_ino)};
+    };
     sources.normalize = &DiskScanner::normalize;
     sources.guard = [mountTops = state_.services_.mountTops] { return removalGuard(mountTops); };
     // A location ticked before the review opened goes through its folders only while they still
@@ -513,8 +550,7 @@ void RemovalRoad::performDeletion(DeletionRequest request, bool permanently,
             outcome.result = RemovalWorker(*ops, permanently).run(guarded.allowed, stop.get(), &count->done);
             // What it was let take is what it touched, whatever went of it.
             for (const DeletionItem& item : guarded.allowed)
-                outcome.touched.paths.push_back(
-                    treeSpelling(DiskScanner::normalize(item.path), outcome.leads, outcome.tree.get()));
+                outcome.touched.paths.push_back(DiskScanner::normalize(item.path));
             if (!permanently && (!outcome.result.freed.empty() || !outcome.result.partlyRemoved.empty()))
                 outcome.touched.add(trashFolders(mountTops, /*whole=*/false));
             measureAfterRemoval(outcome);
@@ -702,7 +738,10 @@ Touched RemovalRoad::trashFolders(const std::optional<std::vector<std::string>>&
 
 void RemovalRoad::measureAfterRemoval(RemovalOutcome& outcome) {
     const ScanResult* tree = outcome.tree.get();
-    const auto inTree = [&](const std::string& path) { return treeSpelling(path, outcome.leads, tree); };
+    // What it took is measured again where the tree has it.
+    TreeSpelling inTree(tree, outcome.leads);
+    for (std::string& path : outcome.touched.paths)
+        path = inTree(path);
     // The paths that stayed behind are weighed, where the tree has them: what went of them, and what
     // is left.
     const std::vector<std::string> stayed = recheckedPaths(outcome.result);

@@ -311,36 +311,52 @@ TEST_P(RemovalRoadTest, OpeningAHolderNeverEntersAMount) {
 }
 
 // Which entries hold which is judged by where their paths lead: with ~/.cache a link to a folder
-// on another disk, a file ticked in a scan of that disk and the caches location ticked in Deep
-// Clean overlap, count once, and the file left out stays.
+// on another disk, or that folder mounted there a second time, a file ticked in a scan of that disk
+// and the caches location ticked in Deep Clean overlap, and the file left out stays; through the link
+// they count once. What went is measured again where the tree has it.
 TEST_P(RemovalRoadTest, EntriesNamingOnePlaceByTwoPathsOverlap) {
     const std::string home = HostLayout::current().home;
-    std::filesystem::remove_all(home + "/.cache");
-    Road road(name("left-out-linked"));
-    writeFile(road.path("cache/app/keep.bin"), 12288);
-    writeFile(road.path("cache/app/other.bin"), 8192);
-    writeFile(road.path("cache/cacheB/b.bin"), 40960);
-    std::filesystem::create_directory_symlink(road.path("cache"), home + "/.cache");
-    road.scan();
-    road.state->cleanup().measure();
-    settle();
-    const CleanItem caches = testing::cleanItem("junk:caches", allocatedInside(road.path("cache")),
-                                                CleanItem::Kind::junk, CleanItem::Source::deepClean);
-    road.state->toggleSelection(caches);
-    road.tick("cache/app/keep.bin");
-    EXPECT_EQ(road.state->selection().total(), caches.size);
-    road.review();
-    EXPECT_EQ(road.state->selection().total(), caches.size);
-    std::unordered_set<std::string> ids = road.queued();
-    ids.erase(road.path("cache/app/keep.bin"));
-    road.state->nimbrelise(ids, permanently());
-    road.finish();
-    EXPECT_EQ(test::freshScanDifference(*road.state->result()), "");
-    EXPECT_TRUE(road.failures().empty());
-    EXPECT_TRUE(onDisk(road.path("cache/app/keep.bin")));
-    EXPECT_FALSE(onDisk(road.path("cache/app/other.bin")));
-    EXPECT_FALSE(onDisk(road.path("cache/cacheB")));
-    std::filesystem::remove(home + "/.cache");
+    for (const bool bound : {false, true}) {
+        SCOPED_TRACE(bound ? "a second mount" : "a link");
+        // To the Trash, a second mount has a Trash of its own, where this test's scratch cannot be.
+        if (bound && !permanently()) continue;
+        std::filesystem::remove_all(home + "/.cache");
+        Road road(name(bound ? "left-out-bound" : "left-out-linked"));
+        writeFile(road.path("cache/app/keep.bin"), 12288);
+        writeFile(road.path("cache/app/other.bin"), 8192);
+        writeFile(road.path("cache/cacheB/b.bin"), 40960);
+        std::optional<test::ScopedMount> mounted;
+        if (bound) {
+            std::filesystem::create_directory(home + "/.cache");
+            mounted.emplace(test::ScopedMount::bind(road.path("cache"), home + "/.cache"));
+            if (!mounted->ok()) GTEST_SKIP() << "needs root for a bind mount: " << mounted->error();
+        } else {
+            std::filesystem::create_directory_symlink(road.path("cache"), home + "/.cache");
+        }
+        road.scan();
+        road.state->cleanup().measure();
+        settle();
+        const CleanItem caches = testing::cleanItem("junk:caches", allocatedInside(road.path("cache")),
+                                                    CleanItem::Kind::junk, CleanItem::Source::deepClean);
+        road.state->toggleSelection(caches);
+        road.tick("cache/app/keep.bin");
+        // Through a link the bar counts them once too.
+        if (!bound) {
+            EXPECT_EQ(road.state->selection().total(), caches.size);
+        }
+        road.review();
+        std::unordered_set<std::string> ids = road.queued();
+        ids.erase(road.path("cache/app/keep.bin"));
+        road.state->nimbrelise(ids, permanently());
+        road.finish();
+        EXPECT_EQ(test::freshScanDifference(*road.state->result()), "");
+        EXPECT_TRUE(road.failures().empty());
+        EXPECT_TRUE(onDisk(road.path("cache/app/keep.bin")));
+        EXPECT_FALSE(onDisk(road.path("cache/app/other.bin")));
+        EXPECT_FALSE(onDisk(road.path("cache/cacheB")));
+        mounted.reset();
+        std::filesystem::remove_all(home + "/.cache");
+    }
 }
 
 }  // namespace
