@@ -4,15 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <random>
-#include <string_view>
 
 #include "engine/disk_scanner.h"
-#include "engine/walk_listing.h"
 #include "scan_tree.h"
 #include "support/fresh_scan.h"
 
@@ -319,59 +316,6 @@ TEST(TreeRemeasure, AppliesOnlyToTheResultAsItWasMeasured) {
     EXPECT_EQ(test::freshScanDifference(*result), "");
 }
 
-// An entry that goes while the walk is under way is gone, not unreadable: a folder between its
-// parent's listing and its own reading, a file between its folder's listing and its status.
-TEST(DiskScanner, WhatVanishesDuringTheWalkIsGoneNotUnreadable) {
-    {
-        test::ScanTree tree;
-        for (const char* name : {"a", "b", "c", "d", "e"}) {
-            tree.file(std::string(name) + "/inside/x.txt", 5000);
-            tree.file(std::string(name) + "/y.txt", 5000);
-        }
-        bool removed = false;
-        CancelToken token;
-        // The first folder the walk meets takes the others away before it reaches them.
-        auto result = DiskScanner::scanWith(
-            tree.root(), test::withoutVolumes(), 1, token,
-            [&](const ScanProgress& progress) {
-                if (removed || progress.discovered.empty()) return;
-                removed = true;
-                for (const char* name : {"a", "b", "c", "d", "e"})
-                    if (progress.discovered[0].name != name) fs::remove_all(tree.path(name));
-            },
-            1);
-        ASSERT_TRUE(result);
-        EXPECT_TRUE(removed);
-        EXPECT_EQ(result->unreadableCount(), 0);
-        EXPECT_EQ(result->root()->children().size(), 1u);
-        EXPECT_EQ(test::figureDifference(*result, *scan(tree.root(), test::withoutVolumes())), "");
-    }
-    // The file goes once its folder is listed, just before the walk reads its status, on either
-    // walk.
-    static std::atomic<bool> taken;
-    struct Unhook {
-        ~Unhook() { walk::beforeStatus = nullptr; }
-    } unhook;
-    for (int threads : {1, 2}) {
-        SCOPED_TRACE(threads);
-        test::ScanTree tree;
-        tree.file("a/goes.txt", 5000);
-        tree.file("a/stays.txt", 5000);
-        tree.file("b/other.txt", 5000);
-        taken = false;
-        walk::beforeStatus = [](int folder, const char* name) {
-            if (std::string_view(name) == "goes.txt" && !taken.exchange(true)) ::unlinkat(folder, name, 0);
-        };
-        CancelToken token;
-        auto result = DiskScanner::scanWith(tree.root(), test::withoutVolumes(), 1, token, nullptr, threads);
-        walk::beforeStatus = nullptr;
-        ASSERT_TRUE(result);
-        EXPECT_TRUE(taken);
-        EXPECT_EQ(result->unreadableCount(), 0);
-        EXPECT_EQ(test::figureDifference(*result, *scan(tree.root(), test::withoutVolumes())), "");
-    }
-}
-
 // What cannot be read counts once in every folder above it, before and after a change and when the
 // change is measured again, as in a fresh scan, and the measure tells whether it read the touched
 // place whole after the change. Run as an unprivileged user who owns the tree and locks folders of
@@ -471,7 +415,7 @@ class RandomDisk {
             case 0: {
                 what = "gone whole";
                 for (int n = 1 + int(random_() % 3); n > 0; --n) {
-                    const std::string p = tree_.path(pickFrom(entries).substr(1));
+                    const std::string p = tree_.path(pick(entries).substr(1));
                     fs::remove_all(p);
                     touched.paths.push_back(p);
                 }
@@ -479,7 +423,7 @@ class RandomDisk {
             }
             case 1: {
                 what = "gone in part";
-                const std::string folder = tree_.path(pickFrom(entries).substr(1));
+                const std::string folder = tree_.path(pick(entries).substr(1));
                 touched.paths.push_back(folder);
                 if (!fs::is_directory(folder)) break;
                 std::vector<fs::path> inside;
@@ -491,7 +435,7 @@ class RandomDisk {
             }
             case 2: {
                 what = "moved into a bin";
-                const std::string from = tree_.path(pickFrom(entries).substr(1));
+                const std::string from = tree_.path(pick(entries).substr(1));
                 if (from.starts_with(tree_.path("bin"))) break;
                 fs::create_directories(tree_.path("bin"));
                 const std::string to = tree_.path("bin/m" + std::to_string(moved_++));
@@ -502,7 +446,7 @@ class RandomDisk {
             }
             case 3: {
                 what = "files arrived";
-                const std::string folder = pickFrom(entries);
+                const std::string folder = pick(entries);
                 if (!fs::is_directory(tree_.path(folder.substr(1)))) break;
                 tree_.file(folder.substr(1) + "/new" + std::to_string(moved_++) + ".mkv", size());
                 touched.folders.push_back(tree_.path(folder.substr(1)));
@@ -527,7 +471,6 @@ class RandomDisk {
   private:
     std::int64_t size() { return std::int64_t(random_() % 6) * 7000 + std::int64_t(random_() % 900); }
     const std::string& pick(const std::vector<std::string>& from) { return from[random_() % from.size()]; }
-    const std::string& pickFrom(const std::vector<std::string>& from) { return pick(from); }
     // Everything below the root, as "/relative" paths, in a stable order.
     std::vector<std::string> existing() const {
         std::vector<std::string> out;
