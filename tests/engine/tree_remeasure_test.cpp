@@ -334,6 +334,7 @@ TEST(TreeRemeasure, UnreadablePlacesFollowTheDisk) {
         {"a build product goes but for a folder locked inside it", "project/target/node_modules",
          "project/target/debug", "project/target", false},
         {"a file stays in a folder locked after the scan", "other", nullptr, "other/y.jpg", false},
+        {"a folder stays in a folder locked after the scan", "docs/sub", nullptr, "docs/sub/deeper", false},
         {"a file goes beside a locked folder", nullptr, "docs/clip.mov", "docs/clip.mov", true},
         {"a file goes beside a package locked in part", nullptr, "top.bin", "top.bin", true},
     };
