@@ -575,7 +575,7 @@ DiskScanner::RegionWalk DiskScanner::walkRegion(const std::string& path, const S
     walk.result = scan.run(path, rules.threads);
     if (walk.result) leaveOutTrashContents(*walk.result, layout, scan.trashNodes());
     walk.kept = std::move(scan.kept());
-    walk.unreadable = !walk.result && scan.rootUnreadable();
+    walk.unreadable = scan.rootUnreadable();
     return walk;
 }
 

@@ -64,6 +64,8 @@ std::optional<TreeRemeasure> TreeRemeasure::measure(ScanResult& result, const To
         if (!m.walk(again)) return std::nullopt;
         again.clear();
         std::vector<std::string> more = m.changedMarks();
+        for (std::string& folder : m.unsearchable())
+            more.push_back(std::move(folder));
         lists.clear();
         std::unordered_set<std::string> mismatched;
         const bool settled = !more.empty() || m.settleLinks(more, lists, mismatched);

@@ -211,25 +211,29 @@ class TreeRemeasure::Planner {
     // it; when no folder is there, the entries of the nearest folder above it, which tell that
     // nothing of it is left. Unknown where no walk looked.
     bool readWhole(const std::string& path) {
-        for (std::string at = path;;) {
-            if (auto region = m_.regions.find(at); region != m_.regions.end()) {
-                const DiskScanner::RegionWalk& walk = region->second.walk;
-                if (!walk.result) return !walk.unreadable;
-                auto [finder, made] = freshFinders_.try_emplace(&region->second, *walk.result);
-                std::string_view rest;
-                const DirNode* fresh = finder->second.deepest(path, rest);
-                if (!fresh) return false;
-                if (rest.empty()) return fresh->unreadable() == 0;
-                std::int64_t own = fresh->unreadable();
-                for (const auto& child : fresh->children())
-                    own -= child->unreadable();
-                return own == 0;
-            }
-            if (at.size() <= 1) return false;
-            const std::size_t slash = at.rfind('/');
-            if (slash == std::string::npos) return false;
-            at = slash == 0 ? std::string("/") : at.substr(0, slash);
-        }
+        const Region* region = walkedAt(path);
+        if (!region) return false;
+        if (!region->walk.result) return !region->walk.unreadable;
+        std::string_view rest;
+        const DirNode* fresh = freshFinder(*region).deepest(path, rest);
+        if (!fresh) return false;
+        if (rest.empty()) return fresh->unreadable() == 0;
+        std::int64_t own = fresh->unreadable();
+        for (const auto& child : fresh->children())
+            own -= child->unreadable();
+        return own == 0;
+    }
+
+    // The nearest place walked again at or above `path`, if any.
+    const Region* walkedAt(const std::string& path) const {
+        for (std::string at = path; !at.empty(); at = at.size() > 1 ? PathRules::parent(at) : std::string())
+            if (auto region = m_.regions.find(at); region != m_.regions.end()) return &region->second;
+        return nullptr;
+    }
+
+    // Finds folders of what the region's walk found, one finder per walk.
+    NodeFinder<ScanResult>& freshFinder(const Region& region) {
+        return freshFinders_.try_emplace(&region, *region.walk.result).first->second;
     }
 
     // A region read for its own entries that is a build product keeps its own entry.
@@ -453,17 +457,8 @@ class TreeRemeasure::Planner {
     // The folder the walks found at a path: the nearest place walked again at or above it holds
     // it, or nothing holds it now.
     const DirNode* freshFolder(const std::string& path) {
-        for (std::string at = path;;) {
-            if (auto region = m_.regions.find(at); region != m_.regions.end()) {
-                if (!region->second.walk.result) return nullptr;
-                auto [finder, made] = freshFinders_.try_emplace(&region->second, *region->second.walk.result);
-                return finder->second.find(path);
-            }
-            if (at.size() <= 1) return nullptr;
-            const std::size_t slash = at.rfind('/');
-            if (slash == std::string::npos) return nullptr;
-            at = slash == 0 ? std::string("/") : at.substr(0, slash);
-        }
+        const Region* region = walkedAt(path);
+        return region && region->walk.result ? freshFinder(*region).find(path) : nullptr;
     }
 
     // The listed file of that name in a folder.

@@ -104,7 +104,8 @@ struct TreeRemeasure::Plan {
 
 // One attempt at measuring: the places to walk, their walks, and what the walks decided of files
 // with several links. An attempt that finds more to walk (a build-product mark that changed, a
-// file whose counting name moved out of what was walked) asks for another with more places.
+// folder that can no longer be searched, a file whose counting name moved out of what was walked)
+// asks for another with more places.
 struct TreeRemeasure::Measuring {
     struct Region {
         DirNode* node = nullptr;
@@ -161,6 +162,9 @@ struct TreeRemeasure::Measuring {
     // Folders whose build-product mark the walks see changed: each is walked whole next time, as a
     // fresh scan would mark what lies inside it.
     std::vector<std::string> changedMarks() const;
+    // The folders holding a walked place whose own status could not be read: they can no longer be
+    // searched, and each is walked whole next time, as a fresh scan meets it.
+    std::vector<std::string> unsearchable() const;
     // Decides which name counts each file with several links that the walks met or that had a name
     // where they walked. Adds to `more` the names outside the walks whose counting changed; true
     // when every walk decided as it should have.

@@ -314,6 +314,13 @@ std::vector<std::string> TreeRemeasure::Measuring::changedMarks() const {
     return out;
 }
 
+std::vector<std::string> TreeRemeasure::Measuring::unsearchable() const {
+    std::vector<std::string> out;
+    for (const auto& [path, region] : regions)
+        if (region.walk.unreadable && region.node->parent()) out.push_back(region.node->parent()->path());
+    return out;
+}
+
 bool TreeRemeasure::Measuring::settleLinks(std::vector<std::string>& more,
                                            std::vector<std::pair<InodeKey, std::vector<std::string>>>& lists,
                                            std::unordered_set<std::string>& mismatched) {

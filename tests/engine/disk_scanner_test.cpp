@@ -6,10 +6,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <set>
+#include <string_view>
 
 #include "engine/scan_tree.h"
+#include "engine/walk_listing.h"
+#include "support/fresh_scan.h"
 
 namespace nimbrel {
 namespace {
@@ -365,6 +369,59 @@ TEST(DiskScanner, ReportsTopLevelEntriesAsTheyAreFound) {
         const std::optional<EntryIdentity> now = EntryIdentity::read(e.path);
         ASSERT_TRUE(e.identity && now) << e.name;
         EXPECT_TRUE(e.identity->sameEntry(*now)) << e.name;
+    }
+}
+
+// An entry that goes while the walk is under way is gone, not unreadable: a folder between its
+// parent's listing and its own reading, a file between its folder's listing and its status.
+TEST(DiskScanner, WhatVanishesDuringTheWalkIsGoneNotUnreadable) {
+    {
+        test::ScanTree tree;
+        for (const char* name : {"a", "b", "c", "d", "e"}) {
+            tree.file(std::string(name) + "/inside/x.txt", 5000);
+            tree.file(std::string(name) + "/y.txt", 5000);
+        }
+        bool removed = false;
+        CancelToken token;
+        // The first folder the walk meets takes the others away before it reaches them.
+        auto result = DiskScanner::scanWith(
+            tree.root(), test::withoutVolumes(), 1, token,
+            [&](const ScanProgress& progress) {
+                if (removed || progress.discovered.empty()) return;
+                removed = true;
+                for (const char* name : {"a", "b", "c", "d", "e"})
+                    if (progress.discovered[0].name != name) std::filesystem::remove_all(tree.path(name));
+            },
+            1);
+        ASSERT_TRUE(result);
+        EXPECT_TRUE(removed);
+        EXPECT_EQ(result->unreadableCount(), 0);
+        EXPECT_EQ(result->root()->children().size(), 1u);
+        EXPECT_EQ(test::figureDifference(*result, *scanWith(tree.root())), "");
+    }
+    // The file goes once its folder is listed, just before the walk reads its status, on either
+    // walk.
+    static std::atomic<bool> taken;
+    struct Unhook {
+        ~Unhook() { walk::beforeStatus = nullptr; }
+    } unhook;
+    for (int threads : {1, 2}) {
+        SCOPED_TRACE(threads);
+        test::ScanTree tree;
+        tree.file("a/goes.txt", 5000);
+        tree.file("a/stays.txt", 5000);
+        tree.file("b/other.txt", 5000);
+        taken = false;
+        walk::beforeStatus = [](int folder, const char* name) {
+            if (std::string_view(name) == "goes.txt" && !taken.exchange(true)) ::unlinkat(folder, name, 0);
+        };
+        CancelToken token;
+        auto result = DiskScanner::scanWith(tree.root(), test::withoutVolumes(), 1, token, nullptr, threads);
+        walk::beforeStatus = nullptr;
+        ASSERT_TRUE(result);
+        EXPECT_TRUE(taken);
+        EXPECT_EQ(result->unreadableCount(), 0);
+        EXPECT_EQ(test::figureDifference(*result, *scanWith(tree.root())), "");
     }
 }
 

@@ -4,15 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <random>
-#include <string_view>
 
 #include "engine/disk_scanner.h"
-#include "engine/walk_listing.h"
 #include "scan_tree.h"
 #include "support/fresh_scan.h"
 
@@ -319,128 +316,64 @@ TEST(TreeRemeasure, AppliesOnlyToTheResultAsItWasMeasured) {
     EXPECT_EQ(test::freshScanDifference(*result), "");
 }
 
-// An entry that goes while the walk is under way is gone, not unreadable: a folder between its
-// parent's listing and its own reading, a file between its folder's listing and its status.
-TEST(DiskScanner, WhatVanishesDuringTheWalkIsGoneNotUnreadable) {
-    {
-        test::ScanTree tree;
-        for (const char* name : {"a", "b", "c", "d", "e"}) {
-            tree.file(std::string(name) + "/inside/x.txt", 5000);
-            tree.file(std::string(name) + "/y.txt", 5000);
-        }
-        bool removed = false;
-        CancelToken token;
-        // The first folder the walk meets takes the others away before it reaches them.
-        auto result = DiskScanner::scanWith(
-            tree.root(), test::withoutVolumes(), 1, token,
-            [&](const ScanProgress& progress) {
-                if (removed || progress.discovered.empty()) return;
-                removed = true;
-                for (const char* name : {"a", "b", "c", "d", "e"})
-                    if (progress.discovered[0].name != name) fs::remove_all(tree.path(name));
-            },
-            1);
-        ASSERT_TRUE(result);
-        EXPECT_TRUE(removed);
-        EXPECT_EQ(result->unreadableCount(), 0);
-        EXPECT_EQ(result->root()->children().size(), 1u);
-        EXPECT_EQ(test::figureDifference(*result, *scan(tree.root(), test::withoutVolumes())), "");
-    }
-    // The file goes once its folder is listed, just before the walk reads its status, on either
-    // walk.
-    static std::atomic<bool> taken;
-    struct Unhook {
-        ~Unhook() { walk::beforeStatus = nullptr; }
-    } unhook;
-    for (int threads : {1, 2}) {
-        SCOPED_TRACE(threads);
-        test::ScanTree tree;
-        tree.file("a/goes.txt", 5000);
-        tree.file("a/stays.txt", 5000);
-        tree.file("b/other.txt", 5000);
-        taken = false;
-        walk::beforeStatus = [](int folder, const char* name) {
-            if (std::string_view(name) == "goes.txt" && !taken.exchange(true)) ::unlinkat(folder, name, 0);
-        };
-        CancelToken token;
-        auto result = DiskScanner::scanWith(tree.root(), test::withoutVolumes(), 1, token, nullptr, threads);
-        walk::beforeStatus = nullptr;
-        ASSERT_TRUE(result);
-        EXPECT_TRUE(taken);
-        EXPECT_EQ(result->unreadableCount(), 0);
-        EXPECT_EQ(test::figureDifference(*result, *scan(tree.root(), test::withoutVolumes())), "");
-    }
-}
-
-// What cannot be read counts in every folder above it, before and after a change, as in a fresh
-// scan, and the measure tells whether it read each weighed place whole after the change. Run as an
-// unprivileged user who owns the tree and locks folders of it after the scan.
+// What cannot be read counts once in every folder above it, before and after a change and when the
+// change is measured again, as in a fresh scan, and the measure tells whether it read the touched
+// place whole after the change. Run as an unprivileged user who owns the tree and locks folders of
+// it: some before the scan, one inside a package, one after the scan.
 TEST(TreeRemeasure, UnreadablePlacesFollowTheDisk) {
     struct Case {
         const char* name;
-        // After the scan, as the user: what changes on disk, and what the change touched.
-        std::function<Touched(const test::ScanTree&)> change;
-        const char* weighed;
+        const char* lockedAfter;  // a folder locked after the scan
+        const char* removed;      // then taken by its owner
+        const char* touched;      // what the change touched, weighed
         bool readAfter;
     };
-    const auto lock = [](const test::ScanTree& t, const char* folder) { chmod(t.path(folder).c_str(), 0); };
     const Case cases[] = {
-        {"a locked folder goes",
-         [](const test::ScanTree& t) {
-             ::rmdir(t.path("docs/locked").c_str());
-             return paths({t.path("docs/locked")});
-         },
-         "docs/locked", true},
-        {"a folder locked after the scan stays",
-         [&](const test::ScanTree& t) {
-             lock(t, "docs/sub");
-             return paths({t.path("docs/sub")});
-         },
-         "docs/sub", false},
-        {"a build product goes but for a folder locked inside it",
-         [&](const test::ScanTree& t) {
-             lock(t, "project/target/node_modules");
-             fs::remove_all(t.path("project/target/debug"));
-             return paths({t.path("project/target")});
-         },
-         "project/target", false},
-        {"a file stays in a folder locked after the scan",
-         [&](const test::ScanTree& t) {
-             lock(t, "other");
-             return paths({t.path("other/y.jpg")});
-         },
-         "other/y.jpg", false},
-        {"a file goes beside a locked folder",
-         [](const test::ScanTree& t) {
-             fs::remove(t.path("docs/clip.mov"));
-             return paths({t.path("docs/clip.mov")});
-         },
-         "docs/clip.mov", true},
+        {"a locked folder goes", nullptr, "docs/locked", "docs/locked", true},
+        {"a folder locked after the scan stays", "docs/sub", nullptr, "docs/sub", false},
+        {"a build product goes but for a folder locked inside it", "project/target/node_modules",
+         "project/target/debug", "project/target", false},
+        {"a file stays in a folder locked after the scan", "other", nullptr, "other/y.jpg", false},
+        {"a folder stays in a folder locked after the scan", "docs/sub", nullptr, "docs/sub/deeper", false},
+        {"a file goes beside a locked folder", nullptr, "docs/clip.mov", "docs/clip.mov", true},
+        {"a file goes beside a package locked in part", nullptr, "top.bin", "top.bin", true},
     };
+    const auto lock = [](const test::ScanTree& t, const char* folder) { chmod(t.path(folder).c_str(), 0); };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::ScanTree tree;
         everyday(tree);
         tree.file("docs/clip.mov", 50'000);
+        tree.file("top.bin", 20'000);
         tree.folder("docs/locked");
         tree.file("docs/locked-too/x", 10);
-        if (geteuid() == 0)
-            for (const auto& entry : fs::recursive_directory_iterator(tree.root()))
-                ::lchown(entry.path().c_str(), 65534, 65534);
-        ::chown(tree.root().c_str(), 65534, 65534);
-        lock(tree, "docs/locked");
-        lock(tree, "docs/locked-too");
+        tree.file("Thing.app/Contents/locked/x", 10);
+        test::giveToNobody(tree.root());
+        for (const char* folder : {"docs/locked", "docs/locked-too", "Thing.app/Contents/locked"})
+            lock(tree, folder);
         const int code = test::runUnprivileged([&] {
             auto result = scan(tree.root(), listingFrom(16'384));
-            if (!result || result->root()->unreadable() != 2 ||
+            if (!result || result->root()->unreadable() != 3 ||
                 result->node(tree.path("docs"))->unreadable() != 2)
                 return 1;
-            auto measured = TreeRemeasure::measure(*result, c.change(tree), {tree.path(c.weighed)});
-            if (!measured) return 2;
-            const auto weight = measured->weights().find(tree.path(c.weighed));
-            if (weight == measured->weights().end() || weight->second.readAfter != c.readAfter) return 3;
+            if (c.lockedAfter) lock(tree, c.lockedAfter);
+            if (c.removed) {
+                chmod(tree.path(c.removed).c_str(), 0700);  // its owner may take a locked folder too
+                std::error_code failed;
+                fs::remove_all(tree.path(c.removed), failed);
+                if (failed) return 2;
+            }
+            const std::string touched = tree.path(c.touched);
+            auto measured = TreeRemeasure::measure(*result, paths({touched}), {touched});
+            if (!measured) return 3;
+            const auto weight = measured->weights().find(touched);
+            if (weight == measured->weights().end() || weight->second.readAfter != c.readAfter) return 4;
             result->refresh(std::move(*measured));
-            return test::freshScanDifference(*result).empty() ? 0 : 4;
+            if (!test::freshScanDifference(*result).empty()) return 5;
+            auto again = TreeRemeasure::measure(*result, paths({touched}));
+            if (!again) return 6;
+            result->refresh(std::move(*again));
+            return test::freshScanDifference(*result).empty() ? 0 : 7;
         });
         ASSERT_NE(code, 120) << "cannot switch to an unprivileged user";
         EXPECT_EQ(code, 0);
@@ -483,7 +416,7 @@ class RandomDisk {
             case 0: {
                 what = "gone whole";
                 for (int n = 1 + int(random_() % 3); n > 0; --n) {
-                    const std::string p = tree_.path(pickFrom(entries).substr(1));
+                    const std::string p = tree_.path(pick(entries).substr(1));
                     fs::remove_all(p);
                     touched.paths.push_back(p);
                 }
@@ -491,7 +424,7 @@ class RandomDisk {
             }
             case 1: {
                 what = "gone in part";
-                const std::string folder = tree_.path(pickFrom(entries).substr(1));
+                const std::string folder = tree_.path(pick(entries).substr(1));
                 touched.paths.push_back(folder);
                 if (!fs::is_directory(folder)) break;
                 std::vector<fs::path> inside;
@@ -503,7 +436,7 @@ class RandomDisk {
             }
             case 2: {
                 what = "moved into a bin";
-                const std::string from = tree_.path(pickFrom(entries).substr(1));
+                const std::string from = tree_.path(pick(entries).substr(1));
                 if (from.starts_with(tree_.path("bin"))) break;
                 fs::create_directories(tree_.path("bin"));
                 const std::string to = tree_.path("bin/m" + std::to_string(moved_++));
@@ -514,7 +447,7 @@ class RandomDisk {
             }
             case 3: {
                 what = "files arrived";
-                const std::string folder = pickFrom(entries);
+                const std::string folder = pick(entries);
                 if (!fs::is_directory(tree_.path(folder.substr(1)))) break;
                 tree_.file(folder.substr(1) + "/new" + std::to_string(moved_++) + ".mkv", size());
                 touched.folders.push_back(tree_.path(folder.substr(1)));
@@ -539,7 +472,6 @@ class RandomDisk {
   private:
     std::int64_t size() { return std::int64_t(random_() % 6) * 7000 + std::int64_t(random_() % 900); }
     const std::string& pick(const std::vector<std::string>& from) { return from[random_() % from.size()]; }
-    const std::string& pickFrom(const std::vector<std::string>& from) { return pick(from); }
     // Everything below the root, as "/relative" paths, in a stable order.
     std::vector<std::string> existing() const {
         std::vector<std::string> out;

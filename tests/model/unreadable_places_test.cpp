@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <QTemporaryDir>
-#include <filesystem>
 
 #include "model/cleanup_model.h"
 #include "model/place_figure.h"
@@ -19,12 +18,6 @@ namespace {
 
 using namespace road;
 
-void giveToNobody(const std::string& top) {
-    ::lchown(top.c_str(), 65534, 65534);
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(top))
-        ::lchown(entry.path().c_str(), 65534, 65534);
-}
-
 TEST_P(RemovalRoadTest, ABuildProductPartlyLockedStaysAsPartlyUnread) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
     if (!permanently()) GTEST_SKIP() << "to the Trash it goes whole; the Trash case is measured below";
@@ -32,7 +25,7 @@ TEST_P(RemovalRoadTest, ABuildProductPartlyLockedStaysAsPartlyUnread) {
     writeFile(road.path("app/package.json"), 100);
     writeFile(road.path("app/node_modules/kept/index.js"), 400'000);
     writeFile(road.path("app/node_modules/gone/index.js"), 300'000);
-    giveToNobody(road.path("app"));
+    test::giveToNobody(road.path("app"));
     road.scan();
     const auto product = [&]() -> const DevArtifact* {
         for (const DevArtifact& a : road.state->result()->artifacts())
@@ -69,7 +62,7 @@ TEST(UnreadablePlaces, ATrashPartlyLockedIsMeasuredAsPartlyUnread) {
     const int64_t kept = allocated(writeFile(trash + "/files/notes.txt", 4000));  // 4 KB
     writeFile(trash + "/files/build/out.bin", 400'000);
     chmod(dir.path().toUtf8().constData(), 0755);
-    giveToNobody(trash);
+    test::giveToNobody(trash);
     chmod((trash + "/files/build").c_str(), 0);
     CleanupModel model({}, trash, false, CleanupModel::Disk::real("", 65534));
     {

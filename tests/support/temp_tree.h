@@ -107,6 +107,14 @@ inline int runUnprivileged(const std::function<int()>& body) {
     return geteuid() != 0 ? body() : asNobody(body);
 }
 
+// Gives `top` and everything below it to "nobody", so that asNobody acts as their owner (a normal
+// user owns them already).
+inline void giveToNobody(const std::string& top) {
+    ::lchown(top.c_str(), 65534, 65534);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(top))
+        ::lchown(entry.path().c_str(), 65534, 65534);
+}
+
 // A mount made for one test and undone when it goes, also when the test fails. Declare it after
 // the TempTree that holds it, so it is undone before the tree is removed.
 class ScopedMount {
