@@ -809,6 +809,8 @@ TEST_F(ReviewSheetTest, FailureListGrowsWithItsGroupsUpToItsMaximum) {
         settle();
         auto* sheet = qobject_cast<FailureSheet*>(host.card());
         ASSERT_NE(sheet, nullptr);
+        // What waits for the card to stand (it moves in as a picture, hidden) joins it then.
+        EXPECT_TRUE(waitUntil([&] { return sheet->rowCount() == n; }));
         auto* scroll = sheet->findChild<ShrinkingScroll*>();
         ASSERT_NE(scroll, nullptr);
         const int content = scroll->widget()->heightForWidth(scroll->viewport()->width());
