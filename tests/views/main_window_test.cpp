@@ -23,6 +23,7 @@
 #include "theme/shrinking_scroll.h"
 #include "twin_sets.h"
 #include "views/deepclean/steam_view.h"
+#include "views/files/file_list_body.h"
 #include "views/files/files_view.h"
 #include "views/files/review_sheet.h"
 #include "views/kit/area_header.h"
@@ -140,24 +141,84 @@ TEST_F(MainWindowTest, EveryCommandIsInAVisibleMenuWithItsShortcut) {
     EXPECT_FALSE(commands.areaActions()[0]->shortcut().isEmpty());
 }
 
+// The demo's window, shown and active on instant animations, for the keyboard's tests.
+class MainWindowKeysTest : public MainWindowTest {
+  protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        state_->setResult(Demo::scanResult(0));
+        state_->cleanup().loadDemo();
+        commands_ = std::make_unique<NimbrelCommands>(*state_, NimbrelCommands::Hooks{});
+        window_ = std::make_unique<MainWindow>(*state_, *commands_);
+        window_->resize(1240, 700);
+        window_->show();
+        QApplication::setActiveWindow(window_.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    }
+    void TearDown() override {
+        window_.reset();
+        commands_.reset();
+        MainWindowTest::TearDown();
+    }
+    static QWidget* focused() { return QApplication::focusWidget(); }
+    void press(int key, int times = 1) {
+        for (int i = 0; i < times; ++i) {
+            QTest::keyClick(focused(), Qt::Key(key));
+            settle();
+        }
+    }
+    QWidget* card() const {
+        auto* host = qobject_cast<ModalHost*>(window_->rootView()->modalHost());
+        return host ? host->card() : nullptr;
+    }
+    // One Tab leaves `list`, Shift+Tab comes back and one more leaves it backwards, Tab comes back;
+    // inside, Down moves and keeps to the list past its end, and (from its first stop, where the
+    // keyboard starts unless `start` says) Up stays at the top.
+    void expectListIsOneStop(const std::string& name, QWidget* list, QWidget* start = nullptr) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(list, nullptr);
+        const std::vector<QWidget*> stops = FocusOrder::stops(list);
+        ASSERT_GE(stops.size(), 2u);
+        const bool atFirst = !start;
+        if (atFirst) start = stops.front();
+        ASSERT_TRUE(list->isAncestorOf(start));
+        start->setFocus(Qt::TabFocusReason);
+        if (atFirst) {
+            press(Qt::Key_Up);
+            EXPECT_EQ(focused(), start) << "Up at the first row";
+        }
+        press(Qt::Key_Down);
+        EXPECT_TRUE(list->isAncestorOf(focused()) && (!atFirst || focused() != start))
+            << "Down moves in the list";
+        press(Qt::Key_Tab);
+        EXPECT_FALSE(list->isAncestorOf(focused())) << "one Tab leaves";
+        press(Qt::Key_Backtab);
+        EXPECT_TRUE(list->isAncestorOf(focused())) << "Shift+Tab comes back";
+        press(Qt::Key_Backtab);
+        EXPECT_FALSE(list->isAncestorOf(focused())) << "one Shift+Tab leaves";
+        press(Qt::Key_Tab);
+        EXPECT_TRUE(list->isAncestorOf(focused())) << "Tab comes back";
+        press(Qt::Key_Down, int(stops.size()) + 12);
+        EXPECT_TRUE(list->isAncestorOf(focused())) << "Down past the end";
+    }
+    SelectionBar* selectionBar() const {
+        return qobject_cast<SelectionBar*>(window_->rootView()->selectionBar());
+    }
+
+    InstantAnimations instant_;
+    std::unique_ptr<NimbrelCommands> commands_;
+    std::unique_ptr<MainWindow> window_;
+};
+
 // Tab goes round each area in reading order: the top bar left to right, the header's tabs, the
 // toolbar, each list as one stop, then the selection bar. Every stop is on screen and shows its
-// focus whole; nothing takes the focus without showing it. The review goes round its own controls:
-// the acknowledgement and its list, then Cancel, Forever and the Trash.
-TEST_F(MainWindowTest, TabGoesRoundEachAreaInReadingOrder) {
-    InstantAnimations instant;
-    state_->setResult(Demo::scanResult(0));
-    state_->cleanup().loadDemo();
-    NimbrelCommands commands(*state_, {});
-    MainWindow window(*state_, commands);
-    window.resize(1240, 700);
-    window.show();
-    QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+// focus whole; nothing takes the focus without showing it.
+TEST_F(MainWindowKeysTest, TabGoesRoundEachAreaInReadingOrder) {
+    MainWindow& window = *window_;
     const auto& files = state_->result()->files();
     state_->queue().add(ExplorerEntry::fromFile(files.back()).cleanItem());
     TopBar* top = window.rootView()->topBar();
-    auto* bar = qobject_cast<SelectionBar*>(window.rootView()->selectionBar());
+    SelectionBar* bar = selectionBar();
     ASSERT_NE(bar, nullptr);
     const std::vector<QWidget*> topBar = {
         top->areaSwitcher()->pill(Area::space), top->areaSwitcher()->pill(Area::files),
@@ -165,50 +226,6 @@ TEST_F(MainWindowTest, TabGoesRoundEachAreaInReadingOrder) {
     const auto at = [](const std::vector<QWidget*>& stops, QWidget* w) {
         return std::find(stops.begin(), stops.end(), w) - stops.begin();
     };
-    // Scrolled halfway, Tab from the control before the list lands on the first row that shows, not
-    // on rows the list keeps built out of sight; Shift+Tab from the selection bar comes back there,
-    // and once that row is scrolled away, lands on the last row that shows.
-    const auto entersWhatShows = [&](auto* shelves) {
-        FadingScroll* scroll = shelves->body()->scroll();
-        QScrollBar* scrollBar = scroll->verticalScrollBar();
-        ASSERT_GT(scrollBar->maximum(), 0);
-        LazyRows* rows = shelves->shelfCard()->rows();
-        const auto shownTicks = [&] {
-            std::vector<QWidget*> shown;
-            for (int i = 0; i < rows->count(); ++i)
-                if (auto* row = qobject_cast<ItemRow*>(rows->rowWidget(i));
-                    row && scroll->viewport()->rect().contains(QRect(
-                               row->check()->mapTo(scroll->viewport(), QPoint(0, 0)), row->check()->size())))
-                    shown.push_back(row->check());
-            return shown;
-        };
-        scrollBar->setValue(scrollBar->maximum() / 2);
-        settle();
-        const std::vector<QWidget*> half = shownTicks();
-        ASSERT_FALSE(half.empty());
-        const std::vector<QWidget*> stops = FocusOrder::stops(&window);
-        const auto into = std::find_if(stops.begin(), stops.end(),
-                                       [&](QWidget* w) { return scroll->widget()->isAncestorOf(w); });
-        ASSERT_NE(into, stops.begin());
-        QWidget* before = *(into - 1);
-        before->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(before, Qt::Key_Tab);
-        EXPECT_EQ(QApplication::focusWidget(), half.front());
-        bar->clearButton()->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(bar->clearButton(), Qt::Key_Backtab);
-        EXPECT_EQ(QApplication::focusWidget(), half.front());
-        scrollBar->setValue(scrollBar->maximum());
-        settle();
-        const std::vector<QWidget*> end = shownTicks();
-        ASSERT_FALSE(end.empty());
-        ASSERT_EQ(std::find(end.begin(), end.end(), half.front()), end.end());
-        bar->clearButton()->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(bar->clearButton(), Qt::Key_Backtab);
-        EXPECT_EQ(QApplication::focusWidget(), end.back());
-        scrollBar->setValue(0);
-        settle();
-    };
-
     for (SidebarItem section : kAllSidebarItems) {
         state_->setSection(section);
         settle();
@@ -216,18 +233,14 @@ TEST_F(MainWindowTest, TabGoesRoundEachAreaInReadingOrder) {
             window.findChild<SteamView*>()->toggle("caches");
             settle();
         }
-        if (section == SidebarItem::old) entersWhatShows(window.findChild<ForgottenShelves*>());
         if (section == SidebarItem::largest) {
-            auto* shelves = window.findChild<BiggestShelves*>();
-            ASSERT_NE(shelves, nullptr);
-            entersWhatShows(shelves);
             // Rows built out of their order: scrolled to the end, then back to the top.
-            QScrollBar* scroll = shelves->body()->scroll()->verticalScrollBar();
+            QScrollBar* scroll = window.findChild<BiggestShelves*>()->body()->scroll()->verticalScrollBar();
             scroll->setValue(scroll->maximum());
             settle();
             scroll->setValue(0);
+            settle();
         }
-        settle();
         const std::vector<QWidget*> stops =
             testing::walkTab(&window, &window, window.rootView(), rawValue(section));
         ASSERT_GE(stops.size(), topBar.size() + 2) << rawValue(section);
@@ -280,20 +293,23 @@ TEST_F(MainWindowTest, TabGoesRoundEachAreaInReadingOrder) {
             EXPECT_EQ(QApplication::focusWidget(), shown->tab(SidebarItem::old));
         }
     }
+}
 
-    // The review, with an item whose loss needs acknowledging.
+// The review goes round its own controls: the acknowledgement and its list, then Cancel, and once
+// the acknowledgement is given, Forever and the Trash.
+TEST_F(MainWindowKeysTest, TheReviewsTabGoesRoundItsOwnControls) {
+    // An item whose loss needs acknowledging.
     state_->queue().add(testItem(std::string(kHome) + "/Work/server.pem", 4000));
     state_->nimbrelise();
     settle();
-    auto* host = qobject_cast<ModalHost*>(window.rootView()->modalHost());
-    auto* sheet = host ? qobject_cast<ReviewSheet*>(host->card()) : nullptr;
+    auto* sheet = qobject_cast<ReviewSheet*>(card());
     ASSERT_NE(sheet, nullptr);
     ASSERT_NE(sheet->acknowledgementCheck(), nullptr);
     // The removal buttons wait for the acknowledgement; once given, they come last.
     for (const bool acknowledged : {false, true}) {
         sheet->setAcknowledged(acknowledged);
         settle();
-        const std::vector<QWidget*> stops = testing::walkTab(&window, sheet, sheet, "review");
+        const std::vector<QWidget*> stops = testing::walkTab(window_.get(), sheet, sheet, "review");
         std::vector<QWidget*> last{sheet->cancelButton()};
         if (acknowledged) last.insert(last.end(), {sheet->foreverButton(), sheet->trashButton()});
         ASSERT_GE(stops.size(), last.size() + 2);
@@ -303,131 +319,122 @@ TEST_F(MainWindowTest, TabGoesRoundEachAreaInReadingOrder) {
     state_->setIsReviewing(false);
 }
 
-// Every list is one stop of Tab, as a list painted as one widget is: one Tab leaves it, Shift+Tab
-// comes back where the keyboard was and one more leaves it backwards (Tab once walked Biggest row
-// by row, about 50 presses to the selection bar). Inside, the arrows move and keep to the list:
-// past its last row Down stays there (it once went on to the bar below, where Space cleared the
-// selection), Up stays on the first. The up button disabled under the focus at the top hands it on
-// to the next control.
-TEST_F(MainWindowTest, EveryListIsOneStopAndItsArrowsKeepToIt) {
-    InstantAnimations instant;
-    state_->setResult(Demo::scanResult(0));
-    state_->cleanup().loadDemo();
-    NimbrelCommands commands(*state_, {});
-    MainWindow window(*state_, commands);
-    window.resize(1240, 700);
-    window.show();
-    QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    const auto focused = [] { return QApplication::focusWidget(); };
-    const auto press = [&](int key, int times = 1) {
-        for (int i = 0; i < times; ++i) {
-            QTest::keyClick(focused(), Qt::Key(key));
-            settle();
-        }
-    };
-    const FileItem heaviest = state_->result()->files().front();
-    state_->queue().add(ExplorerEntry::fromFile(heaviest).cleanItem());
+// Scrolled halfway, Tab from the control before a list lands on the first row that shows, not on
+// rows the list keeps built out of sight; Shift+Tab from the selection bar comes back there, and
+// once that row is scrolled away, lands on the last row that shows.
+TEST_F(MainWindowKeysTest, TabEntersAScrolledListAtWhatShows) {
+    MainWindow& window = *window_;
+    state_->queue().add(ExplorerEntry::fromFile(state_->result()->files().back()).cleanItem());
+    SelectionBar* bar = selectionBar();
+    ASSERT_NE(bar, nullptr);
+    for (SidebarItem section : {SidebarItem::largest, SidebarItem::old}) {
+        SCOPED_TRACE(rawValue(section));
+        state_->setSection(section);
+        settle();
+        FileListBody* body = nullptr;
+        for (FileListBody* b : window.findChildren<FileListBody*>())
+            if (b->isVisible()) body = b;
+        ASSERT_TRUE(body && body->shelf());
+        FadingScroll* scroll = body->scroll();
+        QScrollBar* scrollBar = scroll->verticalScrollBar();
+        ASSERT_GT(scrollBar->maximum(), 0);
+        LazyRows* rows = body->shelf()->rows();
+        const auto shownTicks = [&] {
+            std::vector<QWidget*> shown;
+            for (int i = 0; i < rows->count(); ++i)
+                if (auto* row = qobject_cast<ItemRow*>(rows->rowWidget(i));
+                    row && scroll->viewport()->rect().contains(QRect(
+                               row->check()->mapTo(scroll->viewport(), QPoint(0, 0)), row->check()->size())))
+                    shown.push_back(row->check());
+            return shown;
+        };
+        scrollBar->setValue(scrollBar->maximum() / 2);
+        settle();
+        const std::vector<QWidget*> half = shownTicks();
+        ASSERT_FALSE(half.empty());
+        const std::vector<QWidget*> stops = FocusOrder::stops(&window);
+        const auto into = std::find_if(stops.begin(), stops.end(),
+                                       [&](QWidget* w) { return scroll->widget()->isAncestorOf(w); });
+        ASSERT_NE(into, stops.begin());
+        QWidget* before = *(into - 1);
+        before->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(before, Qt::Key_Tab);
+        EXPECT_EQ(focused(), half.front());
+        bar->clearButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(bar->clearButton(), Qt::Key_Backtab);
+        EXPECT_EQ(focused(), half.front());
+        scrollBar->setValue(scrollBar->maximum());
+        settle();
+        const std::vector<QWidget*> end = shownTicks();
+        ASSERT_FALSE(end.empty());
+        ASSERT_EQ(std::find(end.begin(), end.end(), half.front()), end.end());
+        bar->clearButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(bar->clearButton(), Qt::Key_Backtab);
+        EXPECT_EQ(focused(), end.back());
+    }
+}
+
+// Every list is one stop of Tab, as a list painted as one widget is (Tab once walked Biggest row by
+// row, about 50 presses to the selection bar), and its arrows keep to it (Down past the last row
+// once went on to the bar below, where Space cleared the selection).
+TEST_F(MainWindowKeysTest, EveryListOfTheAreasIsOneStopAndItsArrowsKeepToIt) {
+    MainWindow& window = *window_;
+    state_->queue().add(ExplorerEntry::fromFile(state_->result()->files().front()).cleanItem());
     const auto section = [&](SidebarItem s) {
         state_->setSection(s);
         settle();
     };
-    const auto review = [&]() -> ReviewSheet* {
-        state_->nimbrelise();
-        settle();
-        auto* host = qobject_cast<ModalHost*>(window.rootView()->modalHost());
-        return host ? qobject_cast<ReviewSheet*>(host->card()) : nullptr;
-    };
-    struct Case {
-        const char* name;
-        std::function<QWidget*()> show;        // the list
-        std::function<QWidget*()> start = {};  // where the keyboard starts; else the list's first stop
-    };
-    const Case cases[] = {
-        {"biggest",
-         [&] {
-             section(SidebarItem::largest);
-             return window.findChild<BiggestShelves*>()->shelfCard()->rows();
-         }},
-        {"forgotten",
-         [&] {
-             section(SidebarItem::old);
-             return window.findChild<ForgottenShelves*>()->shelfCard()->rows();
-         }},
-        {"twins",
-         [&]() -> QWidget* {
-             section(SidebarItem::duplicates);
-             auto* twins = window.findChild<TwinShelves*>();
-             if (!finishEmptyTwinSearch(*twins, *state_)) return nullptr;
-             state_->duplicates().setStillThere(
-                 [](const std::string&, const EntryIdentity*) { return true; });
-             state_->duplicates().setGroups(
-                 {testTwinSet(0, 3, 900'000'000, 900'000), testTwinSet(1, 2, 800'000'000, 900'010)});
-             settle();
-             return twins->listScroll()->widget();
-         }},
-        {"deep clean",
-         [&] {
-             section(SidebarItem::cleanup);
-             window.findChild<SteamView*>()->toggle("caches");
-             settle();
-             return window.findChild<SteamView*>()->locationsShelf()->findChild<LazyRows*>();
-         }},
-        {"deep clean's contents",
-         [&] { return window.findChild<SteamView*>()->locationsShelf()->findChild<LazyRows*>(); },
-         [&]() -> QWidget* { return window.findChild<JunkContentsList*>(); }},
-        {"review", [&]() -> QWidget* { return review()->list(); }},
-        {"failures",
-         [&]() -> QWidget* {
-             state_->setIsReviewing(false);
-             std::vector<DeletionFailure> failures;
-             for (int i = 0; i < 40; ++i)
-                 failures.push_back(
-                     {"/nimbrel-test/f" + std::to_string(i), DeletionFailure::Reason::inUse, ""});
-             state_->setDeletionFailures(failures);
-             settle();
-             auto* host = qobject_cast<ModalHost*>(window.rootView()->modalHost());
-             auto* list = host && host->card() ? host->card()->findChild<ShrinkingScroll*>() : nullptr;
-             return list ? list->widget() : nullptr;
-         }},
-    };
-    for (const Case& c : cases) {
-        QWidget* list = c.show();
-        ASSERT_NE(list, nullptr) << c.name;
-        const std::vector<QWidget*> stops = FocusOrder::stops(list);
-        ASSERT_GE(stops.size(), 2u) << c.name;
-        QWidget* start = c.start ? c.start() : stops.front();
-        ASSERT_TRUE(start && list->isAncestorOf(start)) << c.name;
-        start->setFocus(Qt::TabFocusReason);
-        if (!c.start) {
-            press(Qt::Key_Up);
-            EXPECT_EQ(focused(), start) << c.name << ": Up at the first row";
-        }
-        press(Qt::Key_Down);
-        EXPECT_TRUE(list->isAncestorOf(focused()) && (c.start || focused() != start))
-            << c.name << ": Down moves in the list";
-        press(Qt::Key_Tab);
-        EXPECT_FALSE(list->isAncestorOf(focused())) << c.name << ": one Tab leaves";
-        press(Qt::Key_Backtab);
-        EXPECT_TRUE(list->isAncestorOf(focused())) << c.name << ": Shift+Tab comes back";
-        press(Qt::Key_Backtab);
-        EXPECT_FALSE(list->isAncestorOf(focused())) << c.name << ": one Shift+Tab leaves";
-        press(Qt::Key_Tab);
-        EXPECT_TRUE(list->isAncestorOf(focused())) << c.name << ": Tab comes back";
-        press(Qt::Key_Down, int(stops.size()) + 12);
-        EXPECT_TRUE(list->isAncestorOf(focused())) << c.name << ": Down past the end";
-    }
+    section(SidebarItem::largest);
+    expectListIsOneStop("biggest", window.findChild<BiggestShelves*>()->shelfCard()->rows());
+    section(SidebarItem::old);
+    expectListIsOneStop("forgotten", window.findChild<ForgottenShelves*>()->shelfCard()->rows());
+    section(SidebarItem::duplicates);
+    auto* twins = window.findChild<TwinShelves*>();
+    ASSERT_TRUE(finishEmptyTwinSearch(*twins, *state_));
+    state_->duplicates().setStillThere([](const std::string&, const EntryIdentity*) { return true; });
+    state_->duplicates().setGroups(
+        {testTwinSet(0, 3, 900'000'000, 900'000), testTwinSet(1, 2, 800'000'000, 900'010)});
+    settle();
+    expectListIsOneStop("twins", twins->listScroll()->widget());
+    section(SidebarItem::cleanup);
+    auto* steam = window.findChild<SteamView*>();
+    steam->toggle("caches");
+    settle();
+    auto* locations = steam->locationsShelf()->findChild<LazyRows*>();
+    expectListIsOneStop("deep clean", locations);
+    expectListIsOneStop("deep clean's contents", locations, window.findChild<JunkContentsList*>());
+}
+
+// The cards' lists alike: the review's and the failure sheet's.
+TEST_F(MainWindowKeysTest, TheCardsListsAreOneStopToo) {
+    state_->queue().add(ExplorerEntry::fromFile(state_->result()->files().front()).cleanItem());
+    state_->nimbrelise();
+    settle();
+    auto* sheet = qobject_cast<ReviewSheet*>(card());
+    ASSERT_NE(sheet, nullptr);
+    expectListIsOneStop("review", sheet->list());
+    state_->setIsReviewing(false);
+    state_->setDeletionFailures(
+        std::vector<DeletionFailure>(40, {"/nimbrel-test/f", DeletionFailure::Reason::inUse, ""}));
+    settle();
+    auto* failures = card() ? card()->findChild<ShrinkingScroll*>() : nullptr;
+    ASSERT_NE(failures, nullptr);
+    expectListIsOneStop("failures", failures->widget());
     state_->setDeletionFailures(std::nullopt);
     settle();
+}
 
+// The up button disabled under the focus at the top hands it on to the next control.
+TEST_F(MainWindowKeysTest, TheUpButtonHandsItsFocusOnWhenItStops) {
     state_->setSection(SidebarItem::overview);
     state_->setFolderFocus(std::string(Demo::home) + "/Movies/Drone Footage");
     settle();
-    ExplorerHeader* header = window.findChild<SpaceView*>()->explorerHeader();
+    auto* space = window_->findChild<SpaceView*>();
+    ExplorerHeader* header = space->explorerHeader();
     IconButton* up = header->upButton();
     up->setFocus(Qt::TabFocusReason);
     press(Qt::Key_Space, 2);
-    EXPECT_TRUE(window.findChild<SpaceView*>()->model().stack().empty());
+    EXPECT_TRUE(space->model().stack().empty());
     EXPECT_FALSE(up->isEnabled());
     ASSERT_FALSE(header->crumbs().empty());
     EXPECT_EQ(focused(), header->crumbs().front());

@@ -733,25 +733,25 @@ TEST_F(ReviewJudgingTest, ALateJudgementIsDropped) {
     }
 }
 
+// Rows built before the answer and rows built after it (below what fills the list) alike.
 TEST_F(ReviewSheetTest, FailureRowsLearnWhichPathsAreFoldersAfterTheSheetIsUp) {
     QTemporaryDir dir;
-    const std::string folder = QFile::encodeName(dir.path()).toStdString() + "/stayed";
-    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
-    const std::string file = QFile::encodeName(dir.path()).toStdString() + "/note.txt";
+    const std::string at = QFile::encodeName(dir.path()).toStdString();
+    const std::string first = at + "/stayed", last = at + "/stayed-too", file = at + "/note.txt";
+    ASSERT_EQ(::mkdir(first.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(last.c_str(), 0700), 0);
     ASSERT_TRUE(QFile(QFile::decodeName(QByteArray::fromStdString(file))).open(QIODevice::WriteOnly));
-    std::vector<DeletionFailure> failures = {{folder, DeletionFailure::Reason::inUse, ""},
-                                             {file, DeletionFailure::Reason::inUse, ""}};
+    std::vector<DeletionFailure> failures = {{first, DeletionFailure::Reason::inUse, ""}};
+    for (int i = 0; i < 30; ++i)
+        failures.push_back({file, DeletionFailure::Reason::inUse, ""});
+    failures.push_back({last, DeletionFailure::Reason::inUse, ""});
     FailureSheet sheet(*state_, failures);
-    auto rows = sheet.findChildren<FailureRow*>();
-    ASSERT_EQ(rows.size(), 2);
-    auto rowFor = [&](const std::string& path) {
-        for (FailureRow* row : rows)
-            if (row->failure().path == path) return row;
-        return static_cast<FailureRow*>(nullptr);
-    };
+    ASSERT_LT(sheet.rowCount(), int(failures.size()));
     settle();  // a worker looks which paths are folders
-    ASSERT_TRUE(rowFor(folder)->showsDirectoryIcon());
-    EXPECT_FALSE(rowFor(file)->showsDirectoryIcon());
+    sheet.show();
+    ASSERT_TRUE(waitUntil([&] { return sheet.rowCount() == int(failures.size()); }));
+    for (FailureRow* row : sheet.findChildren<FailureRow*>())
+        EXPECT_EQ(row->showsDirectoryIcon(), row->failure().path != file) << row->failure().path;
 }
 
 TEST_F(ReviewSheetTest, FailureSheetListsGroupsAndCloses) {
@@ -809,6 +809,8 @@ TEST_F(ReviewSheetTest, FailureListGrowsWithItsGroupsUpToItsMaximum) {
         settle();
         auto* sheet = qobject_cast<FailureSheet*>(host.card());
         ASSERT_NE(sheet, nullptr);
+        // What waits for the card to stand (it moves in as a picture, hidden) joins it then.
+        EXPECT_TRUE(waitUntil([&] { return sheet->rowCount() == n; }));
         auto* scroll = sheet->findChild<ShrinkingScroll*>();
         ASSERT_NE(scroll, nullptr);
         const int content = scroll->widget()->heightForWidth(scroll->viewport()->width());

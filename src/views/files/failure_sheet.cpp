@@ -196,20 +196,20 @@ void FailureSheet::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // The rest of the list joins once the card stands, not while its picture moves in (it is
     // shown, pictured and hidden first, then shown where it arrives).
-    if (listWhole_ || restQueued_) return;
-    restQueued_ = true;
-    TurnBudget::next(this, [this] { addRestOfList(); });
+    queueRestOfList();
 }
 
-void FailureSheet::addRestOfList() {
-    restQueued_ = false;
-    if (listWhole_ || !isVisible()) return;
-    constexpr int kRowsPerTurn = 12;
-    int added = 0;
-    listWhole_ = addListParts([&](int) { return added++ < kRowsPerTurn && TurnBudget::hasTime(); });
-    if (listWhole_) return;
+void FailureSheet::queueRestOfList() {
+    if (listWhole_ || restQueued_) return;
     restQueued_ = true;
-    TurnBudget::next(this, [this] { addRestOfList(); });
+    TurnBudget::next(this, [this] {
+        restQueued_ = false;
+        if (!isVisible()) return;  // shown again, it asks again
+        constexpr int kRowsPerTurn = 12;
+        int added = 0;
+        listWhole_ = addListParts([&](int) { return added++ < kRowsPerTurn && TurnBudget::hasTime(); });
+        queueRestOfList();
+    });
 }
 
 bool FailureSheet::addListParts(const std::function<bool(int height)>& room) {

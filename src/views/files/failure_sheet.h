@@ -60,7 +60,8 @@ class FailureSheet : public QWidget {
     // Adds the list's parts in order (a group's head, its rows, its note) while `room(height)`
     // allows one of at least that height; true once all are there.
     bool addListParts(const std::function<bool(int height)>& room);
-    void addRestOfList();
+    // Adds the rest in coming turns while the sheet shows.
+    void queueRestOfList();
 
     void updateFullDiskAccess();
     void askWhichRowsAreFolders();

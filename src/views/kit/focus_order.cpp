@@ -69,14 +69,22 @@ std::vector<QWidget*> ordered(QWidget* scope, const QWidget* from, bool unbuilt 
     return out;
 }
 
+// The scroll views whose content holds `w`, innermost first.
+std::vector<QScrollArea*> scrollsAround(const QWidget* w) {
+    std::vector<QScrollArea*> areas;
+    for (QWidget* up = w->parentWidget(); up && !up->isWindow(); up = up->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(up);
+            area && area->widget() && area->widget()->isAncestorOf(w))
+            areas.push_back(area);
+    return areas;
+}
+
 // Scrolls the views around `list` to its top (or bottom) and has it build the rows that show there.
 void bringIn(QWidget* list, bool top) {
-    for (QWidget* w = list->parentWidget(); w && !w->isWindow(); w = w->parentWidget())
-        if (auto* area = qobject_cast<QScrollArea*>(w);
-            area && area->widget() && area->widget()->isAncestorOf(list)) {
-            const QPoint at = list->mapTo(area->widget(), QPoint(0, top ? 0 : list->height() - 1));
-            area->ensureVisible(at.x(), at.y());
-        }
+    for (QScrollArea* area : scrollsAround(list)) {
+        const QPoint at = list->mapTo(area->widget(), QPoint(0, top ? 0 : list->height() - 1));
+        area->ensureVisible(at.x(), at.y());
+    }
     ListKeys::buildShown(list);
 }
 
@@ -85,10 +93,23 @@ void bringIn(QWidget* list, bool top) {
 bool shows(const QWidget* w) {
     const QRect part = FocusOrder::shownPart(w);
     if (part.isEmpty() || part.size() == w->size()) return !part.isEmpty();
-    for (const QWidget* up = w->parentWidget(); up && !up->isWindow(); up = up->parentWidget())
-        if (auto* area = qobject_cast<const QScrollArea*>(up); area && area->widget())
-            return 2 * part.height() >= area->viewport()->height();
-    return false;
+    const std::vector<QScrollArea*> areas = scrollsAround(w);
+    return !areas.empty() && 2 * part.height() >= areas.front()->viewport()->height();
+}
+
+// The stops of `order` inside `within`, in the way Tab goes (forward, or back).
+std::vector<QWidget*> stopsIn(const QWidget* within, const std::vector<QWidget*>& order, bool next,
+                              const std::function<bool(QWidget*)>& isStop) {
+    std::vector<QWidget*> inside;
+    for (QWidget* w : order)
+        if (within->isAncestorOf(w) && isStop(w)) inside.push_back(w);
+    if (!next) std::reverse(inside.begin(), inside.end());
+    return inside;
+}
+
+QWidget* firstShown(const std::vector<QWidget*>& stops) {
+    const auto shown = std::find_if(stops.begin(), stops.end(), shows);
+    return shown == stops.end() ? nullptr : *shown;
 }
 
 // Tab into a scrolled list goes to what shows of it: its first stop on screen (going back, its
@@ -96,17 +117,11 @@ bool shows(const QWidget* w) {
 // when none of it shows, the order stands.
 QWidget* inView(QWidget* target, const QWidget* from, const std::vector<QWidget*>& order, bool next,
                 const std::function<bool(QWidget*)>& isStop) {
-    QScrollArea* area = nullptr;
-    for (QWidget* w = target->parentWidget(); w && !w->isWindow() && !area; w = w->parentWidget())
-        if (auto* a = qobject_cast<QScrollArea*>(w); a && a->widget() && a->widget()->isAncestorOf(target))
-            area = a;
-    if (!area || (from && area->widget()->isAncestorOf(from)) || shows(target)) return target;
-    std::vector<QWidget*> inside;
-    for (QWidget* w : order)
-        if (area->widget()->isAncestorOf(w) && isStop(w)) inside.push_back(w);
-    if (!next) std::reverse(inside.begin(), inside.end());
-    const auto shown = std::find_if(inside.begin(), inside.end(), shows);
-    return shown == inside.end() ? target : *shown;
+    const std::vector<QScrollArea*> areas = scrollsAround(target);
+    if (areas.empty() || (from && areas.front()->widget()->isAncestorOf(from)) || shows(target))
+        return target;
+    QWidget* shown = firstShown(stopsIn(areas.front()->widget(), order, next, isStop));
+    return shown ? shown : target;
 }
 
 // A list is entered where the keyboard last was in it while that shows, else at its first stop
@@ -116,12 +131,9 @@ QWidget* listEntry(QWidget* list, QWidget* target, const std::vector<QWidget*>& 
     QWidget* current = ListKeys::current(list);
     if (current && shows(current) && std::find(order.begin(), order.end(), current) != order.end())
         return current;
-    std::vector<QWidget*> inside;
-    for (QWidget* w : order)
-        if (list->isAncestorOf(w) && isStop(w)) inside.push_back(w);
-    if (!next) std::reverse(inside.begin(), inside.end());
-    const auto shown = std::find_if(inside.begin(), inside.end(), shows);
-    return shown != inside.end() ? *shown : inside.empty() ? target : inside.front();
+    const std::vector<QWidget*> inside = stopsIn(list, order, next, isStop);
+    if (QWidget* shown = firstShown(inside)) return shown;
+    return inside.empty() ? target : inside.front();
 }
 
 }  // namespace
@@ -136,25 +148,20 @@ void FocusOrder::reveal(QWidget* stop) {
     const QRect cursor = stop->inputMethodQuery(Qt::ImCursorRectangle).toRect();
     const QRect focus =
         cursor != stop->QWidget::inputMethodQuery(Qt::ImCursorRectangle).toRect() ? cursor : stop->rect();
-    for (QWidget* w = stop->parentWidget(); w && !w->isWindow(); w = w->parentWidget())
-        if (auto* area = qobject_cast<QScrollArea*>(w);
-            area && area->widget() && area->widget()->isAncestorOf(stop)) {
-            const int bottom = stop->mapTo(area->viewport(), focus.bottomLeft()).y() + 1;
-            if (const int under = bottom + kDown - area->viewport()->height(); under > 0)
-                area->verticalScrollBar()->setValue(area->verticalScrollBar()->value() + under);
-            area->ensureWidgetVisible(stop, kAcross, kDown);
-        }
+    for (QScrollArea* area : scrollsAround(stop)) {
+        const int bottom = stop->mapTo(area->viewport(), focus.bottomLeft()).y() + 1;
+        if (const int under = bottom + kDown - area->viewport()->height(); under > 0)
+            area->verticalScrollBar()->setValue(area->verticalScrollBar()->value() + under);
+        area->ensureWidgetVisible(stop, kAcross, kDown);
+    }
 }
 
 QRect FocusOrder::shownPart(const QWidget* w) {
     QRect part = w->rect();
-    for (const QWidget* up = w->parentWidget(); up && !up->isWindow() && !part.isEmpty();
-         up = up->parentWidget())
-        if (auto* area = qobject_cast<const QScrollArea*>(up);
-            area && area->widget() && area->widget()->isAncestorOf(w)) {
-            const QWidget* view = area->viewport();
-            part &= QRect(w->mapFrom(view, QPoint(0, 0)), view->size());
-        }
+    for (const QScrollArea* area : scrollsAround(w)) {
+        const QWidget* view = area->viewport();
+        part &= QRect(w->mapFrom(view, QPoint(0, 0)), view->size());
+    }
     return part;
 }
 

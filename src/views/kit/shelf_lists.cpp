@@ -68,11 +68,11 @@ const std::vector<int>& Forgotten::ageLimits() {
 }
 
 QString Forgotten::pickerLabel(int months) {
-    return months < 12 ? QStringLiteral("%1 mo").arg(months) : QStringLiteral("%1 yr").arg(months / 12);
+    return months < 12 ? tr("%1 mo").arg(months) : tr("%1 yr").arg(months / 12);
 }
 
 QString Forgotten::ageText(int months) {
-    return months < 12 ? QStringLiteral("%1+ mo").arg(months) : QStringLiteral("%1+ yr").arg(months / 12);
+    return months < 12 ? tr("%1+ mo").arg(months) : tr("%1+ yr").arg(months / 12);
 }
 
 std::chrono::system_clock::time_point Forgotten::cutoff(const QDateTime& now, int months) {
