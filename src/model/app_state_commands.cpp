@@ -27,11 +27,7 @@ void AppState::emptyTrash() {
         // The sample Trash is not the user's: it is emptied as a pretended removal goes, its figure
         // drops and the toast says so, while nothing on disk is touched or credited.
         cleanup().emptySampleTrash();
-        setToast(
-            Toast(trashSize < 1
-                      ? tr("Trash emptied · demo mode, nothing was deleted")
-                      : tr("Trash emptied · %1 · demo mode, nothing was deleted").arg(Fmt::bytes(trashSize)),
-                  kRemovalSymbol));
+        setToast(Toast(demoTrashEmptiedToastText(trashSize), kRemovalSymbol));
         return;
     }
     std::function<CommandResult()> empty = services_.emptyTrash;

@@ -619,6 +619,11 @@ const JunkLocation* junkLocationOf(const std::vector<JunkLocation>& locations, c
     return nullptr;
 }
 
+QString demoTrashEmptiedToastText(int64_t trashBytes) {
+    if (trashBytes < 1) return tr("Trash emptied · demo mode, nothing was deleted");
+    return tr("Trash emptied · %1 · demo mode, nothing was deleted").arg(Fmt::bytes(trashBytes));
+}
+
 QString trashEmptiedToastText(int64_t trashBytes) {
     if (trashBytes < 1) return tr("Trash emptied");
     return tr("Trash emptied · %1 nimbrelised").arg(Fmt::bytes(trashBytes));

@@ -130,6 +130,7 @@ std::chrono::milliseconds removalHold(size_t entries);
 QString removalToastText(int64_t totalBytes, int64_t removedCount, bool permanently);
 QString demoRemovalToastText(int64_t estimatedBytes);
 QString trashEmptiedToastText(int64_t trashBytes);
+QString demoTrashEmptiedToastText(int64_t trashBytes);
 QString copiedPathsToastText(const std::vector<std::string>& paths, const std::string& home);
 
 }  // namespace nimbrel
