@@ -31,12 +31,8 @@ std::int64_t LinkedBytes::overcount(const ScanResult& result, const Names& goes,
     return total;
 }
 
-namespace {
-
-// The files `result` links with a name at or inside one of `taken`, and maybe others: with many
-// such files, those its index finds; else every one.
-std::vector<const LinkIndex::File*> near(const ScanResult& result,
-                                         const std::vector<std::string_view>& taken) {
+std::vector<const LinkIndex::File*> LinkedBytes::near(const ScanResult& result,
+                                                      const std::vector<std::string_view>& taken) {
     std::vector<const LinkIndex::File*> files;
     if (result.links().size() < LinkedBytes::kIndexedFrom || taken.size() >= result.links().size()) {
         files.reserve(result.links().size());
@@ -51,8 +47,6 @@ std::vector<const LinkIndex::File*> near(const ScanResult& result,
     files.assign(found.begin(), found.end());
     return files;
 }
-
-}  // namespace
 
 std::int64_t LinkedBytes::overcount(const ScanResult& result, const std::vector<std::string_view>& taken,
                                     const Names& goes, const Names& alone) {

@@ -54,6 +54,10 @@ struct LinkedBytes {
                                   const Names& goes, const Names& alone);
     // From this many files with several names on, an index of their names is worth its making.
     static constexpr std::size_t kIndexedFrom = 4096;
+    // The files `result` links with a name at or inside one of `taken`, and maybe others: with many
+    // such files, those its index finds; else every one.
+    static std::vector<const LinkNames::value_type*> near(const ScanResult& result,
+                                                          const std::vector<std::string_view>& taken);
 
     // What the disk holds now of each file `result` links with a name at or inside `taken` (paths a
     // change took): its bytes and how many names it has, read through a name still there. Reads the
