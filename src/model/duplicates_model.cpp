@@ -35,7 +35,7 @@ Dropped dropRemoved(std::vector<DuplicateGroup>& groups, const std::unordered_se
         return goneIDs ? goneIDs->count(f.id) > 0 : PathRules::isAtOrInsideAny(f.path, paths);
     };
     std::erase_if(groups, [&](DuplicateGroup& g) {
-        const FileItem* stay = DuplicatesModel::kept(g);
+        const FileItem* stay = g.kept();
         const bool lostKept = stay && gone(*stay);
         // The last holders of many removed paths: their bytes are freed on another thread.
         g.keepOnly([&](const FileItem& f) { return !gone(f); }, aside);
@@ -380,10 +380,6 @@ void DuplicatesModel::relink(const ScanResult& tree) {
     setGroups(std::move(groups));
 }
 
-const FileItem* DuplicatesModel::kept(const DuplicateGroup& group) {
-    return group.kept();
-}
-
 void DuplicatesModel::addLastCopies(std::vector<std::string> paths,
                                     const std::unordered_set<std::string>& gonePaths) {
     bool left = false;
@@ -408,7 +404,7 @@ void appendExtras(const DuplicateGroup& g, const DuplicatesModel::StillThere& st
     using Why = DuplicatesModel::Withheld::Why;
     // Groups only ever hold copies still present: removals and late searches drop the rest.
     if (g.files.size() < 2) return;
-    const FileItem* stay = DuplicatesModel::kept(g);
+    const FileItem* stay = g.kept();
     auto withhold = [&](Why why) {
         if (!withheld) return;
         std::string holder =
@@ -464,7 +460,7 @@ std::vector<CleanItem> DuplicatesModel::extras(const Sets& sets,
         if (!sets.keptGone.count(g->id)) {
             appendExtras(*g, sets.stillThere, around, out, withheld);
         } else if (withheld && !g->files.empty()) {
-            withheld->sets.push_back({Withheld::Why::changed, kept(*g)->name, {}});
+            withheld->sets.push_back({Withheld::Why::changed, g->kept()->name, {}});
         }
     }
     return out;
@@ -475,7 +471,7 @@ DuplicatesModel::Look DuplicatesModel::look(const Sets& sets, const std::string&
     const DuplicateGroup* found = groupWithID(*sets.groups, groupID);
     if (!found || found->files.empty()) return look;
     const DuplicateGroup& g = *found;
-    const FileItem* stay = kept(g);
+    const FileItem* stay = g.kept();
     look.keptName = stay->name;
     look.keptChanged = sets.keptGone.count(groupID) > 0;
     for (size_t i = 0; i < g.files.size(); ++i) {

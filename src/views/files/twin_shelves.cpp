@@ -328,7 +328,7 @@ TwinShelves::SetCard TwinShelves::makeCard(const DuplicateGroup& g) {
         tr("%1 copies · %2 extra").arg(Fmt::count(int64_t(g.files.size())), Fmt::bytes(g.extraBytes())),
         select);
     shelf->setContentsMargins(0, 0, 0, 32);
-    const FileItem* keptCopy = DuplicatesModel::kept(g);
+    const FileItem* keptCopy = g.kept();
     auto files = std::make_shared<std::vector<FileItem>>(g.files);
     auto keptID = std::make_shared<int64_t>(keptCopy ? keptCopy->id : -1);
     auto elsewhere = std::make_shared<std::vector<bool>>(namedElsewhere(g));
@@ -424,7 +424,7 @@ bool TwinShelves::updateCards(std::vector<QWidget*>& order) {
     bool unbuilt = false;
     for (const DuplicateGroup* g : shown) {
         auto old = cards_.find(g->id);
-        const FileItem* keptCopy = DuplicatesModel::kept(*g);
+        const FileItem* keptCopy = g->kept();
         if (old != cards_.end() && old->second.shelf && sameCopies(*old->second.files, g->files) &&
             *old->second.keptID == (keptCopy ? keptCopy->id : -1) &&
             *old->second.elsewhere == namedElsewhere(*g)) {
@@ -550,7 +550,7 @@ bool TwinShelves::pruneResults() {
         }
         const DuplicateGroup& g = *found->second;
         *card.files = g.files;
-        const FileItem* keptCopy = DuplicatesModel::kept(g);
+        const FileItem* keptCopy = g.kept();
         *card.keptID = keptCopy ? keptCopy->id : -1;
         *card.elsewhere = namedElsewhere(g);
         card.shelf->setDetail(
