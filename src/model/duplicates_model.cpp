@@ -365,17 +365,21 @@ void DuplicatesModel::followTree(const ScanResult& tree, const Renaming& renamin
 
 void DuplicatesModel::relink(const ScanResult& tree) {
     // Whether a copy's file keeps another name changes with what goes of its other names.
+    std::vector<const FileItem*> copies;
+    for (const DuplicateGroup& g : *groups_)
+        for (const FileItem& f : g.files)
+            copies.push_back(&f);
+    const std::unordered_set<int64_t> named = LinkedBytes::namedElsewhere(tree, copies);
     const auto same = [&](const DuplicateGroup& g) {
         for (size_t i = 0; i < g.files.size(); ++i)
-            if (LinkedBytes::namedElsewhere(tree, g.files[i]) != g.isNamedElsewhere(i)) return false;
+            if ((named.count(g.files[i].id) > 0) != g.isNamedElsewhere(i)) return false;
         return true;
     };
     if (std::all_of(groups_->begin(), groups_->end(), same)) return;
     std::vector<DuplicateGroup> groups = takeGroups();
     for (DuplicateGroup& g : groups) {
-        g.namedElsewhere.assign(g.files.size(), false);
-        for (size_t i = 0; i < g.files.size(); ++i)
-            g.namedElsewhere[i] = LinkedBytes::namedElsewhere(tree, g.files[i]);
+        g.namedElsewhere.clear();
+        g.markNamedElsewhere(named);
     }
     setGroups(std::move(groups));
 }
