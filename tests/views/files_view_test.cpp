@@ -17,6 +17,7 @@
 #include "model/duplicates_model.h"
 #include "model/files_model.h"
 #include "model/removal_road.h"
+#include "on_clock.h"
 #include "shell_fixture.h"
 #include "support/animations.h"
 #include "support/motion_scopes.h"
@@ -90,17 +91,11 @@ TEST_F(FilesViewTest, BiggestPagesByFortyEightAndResetsOnlyOnFilterSortAndCatego
 }
 
 // The shelves on a clock the test moves.
-class FilesClockTest : public FilesViewTest {
+class FilesClockTest : public OnClock<FilesViewTest> {
   protected:
-    void SetUp() override {
-        AppStateServices s = services();
-        s.clock = &clock_;
-        start(std::move(s));
-    }
     std::chrono::system_clock::time_point at(const QDateTime& d) const {
         return std::chrono::system_clock::time_point(std::chrono::milliseconds(d.toMSecsSinceEpoch()));
     }
-    ManualClock clock_;
 };
 
 // "Now" is the clock's at every refresh: a shelf left open across days lists what aged past the
