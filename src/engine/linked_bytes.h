@@ -42,11 +42,9 @@ struct LinkedBytes {
         if (goes(0) && !frees(names, unmet, goes)) off(0, bytes);
     }
 
-    // The same for a file `result` links, for a removal of the paths `goes` names, `alone` those of
-    // them that go as entries of their own; and over every file it links.
+    // The same over every file `result` links, for a removal of the paths `goes` names, `alone`
+    // those of them that go as entries of their own.
     using Names = std::function<bool(const std::string&)>;
-    static std::int64_t overcount(const ScanResult& result, const LinkNames::value_type& file,
-                                  const Names& goes, const Names& alone);
     static std::int64_t overcount(const ScanResult& result, const Names& goes, const Names& alone);
     // The same over the files with a name at or inside one of `taken` (every path the removal takes
     // is at or inside one of them); with many such files, only those are looked at (LinkIndex).
