@@ -136,15 +136,11 @@ class BetweenItems : public RemovalFileOps {
   public:
     BetweenItems(std::function<void()> between) : between_(std::move(between)) {}
     std::optional<RemovalError> remove(const std::string& path, bool permanently) override {
-        auto error = real_.remove(path, permanently);
-        if (between_) std::exchange(between_, nullptr)();
-        return error;
+        return afterItem(real_.remove(path, permanently));
     }
     std::optional<RemovalError> removeReviewed(const std::string& path, bool permanently,
                                                const ReviewedEntry& reviewed) override {
-        auto error = real_.removeReviewed(path, permanently, reviewed);
-        if (between_) std::exchange(between_, nullptr)();
-        return error;
+        return afterItem(real_.removeReviewed(path, permanently, reviewed));
     }
     bool hasOtherLinks(const std::string& path) override { return real_.hasOtherLinks(path); }
     bool countsFreedBytes(bool permanently) const override { return real_.countsFreedBytes(permanently); }
@@ -156,6 +152,10 @@ class BetweenItems : public RemovalFileOps {
     int64_t allocatedSize(const std::string& path) override { return real_.allocatedSize(path); }
 
   private:
+    std::optional<RemovalError> afterItem(std::optional<RemovalError> error) {
+        if (between_) std::exchange(between_, nullptr)();
+        return error;
+    }
     FileOperations real_;
     std::function<void()> between_;
 };
