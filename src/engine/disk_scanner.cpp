@@ -11,7 +11,6 @@
 #include <optional>
 #include <string_view>
 #include <thread>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "engine/entry_identity.h"
@@ -196,14 +195,8 @@ class Scan {
         LinkNames& links = TreeBuild::links(*result);
         for (auto& [file, path] : linkNames_)
             links[file].push_back(std::move(path));
-        LinkedFiles& facts = TreeBuild::linkedFiles(*result);
-        facts.reserve(linked_.size());
-        for (const auto& [file, seen] : linked_) {
-            const auto met = links.find(file);
-            const std::uint64_t names = met == links.end() ? 0 : met->second.size();
-            facts[file] = {seen.bytes,
-                           static_cast<std::uint32_t>(seen.links > names ? seen.links - names : 0)};
-        }
+        TreeBuild::linkedFiles(*result).reserve(linked_.size());
+        result->restate(linked_);
         // Made here, off the window's thread, for a scan that met many.
         if (!region_ && links.size() >= LinkedBytes::kIndexedFrom) result->linkIndex();
         TreeBuild::setOptions(*result, options_);
@@ -420,7 +413,7 @@ class Scan {
     // region decides otherwise.
     bool countLink(const InodeKey& file, std::string_view path, std::int64_t bytes, std::uint64_t links) {
         linkNames_.emplace_back(file, std::string(path));
-        const bool first = linked_.try_emplace(file, Linked{bytes, links}).second;
+        const bool first = linked_.try_emplace(file, LinkCount{bytes, links}).second;
         if (region_ && region_->countLink) return region_->countLink(file, path);
         return first;
     }
@@ -507,12 +500,7 @@ class Scan {
     std::optional<PackageAccumulator> package_;
     int artifactLevel_ = -1;  // depth of the build product the walk is inside, or -1
     DiscoveredListBuilder discovered_;
-    // Each file with several links met: its bytes and how many names it has.
-    struct Linked {
-        std::int64_t bytes = 0;
-        std::uint64_t links = 0;
-    };
-    std::unordered_map<InodeKey, Linked> linked_;
+    LinkCounts linked_;  // each file with several links met: its bytes and how many names it has
     std::vector<std::pair<InodeKey, std::string>> linkNames_;
 
     std::int64_t filesScanned_ = 0;

@@ -10,33 +10,34 @@
 
 namespace nimbrel {
 
-std::int64_t LinkedBytes::overcount(const ScanResult& result, const LinkNames::value_type& file,
-                                    const Names& goes, const Names& alone) {
+namespace {
+
+// LinkedBytes::overcount for one file `result` links.
+std::int64_t overcountOf(const ScanResult& result, const LinkNames::value_type& file,
+                         const LinkedBytes::Names& goes, const LinkedBytes::Names& alone) {
     const auto facts = result.linkedFiles().find(file.first);
     // Met with several names only by a later measure: what it weighs is not known here.
     if (facts == result.linkedFiles().end()) return 0;
     const std::vector<std::string>& names = file.second;
     std::int64_t total = 0;
-    overcount(
+    LinkedBytes::overcount(
         names.size(), facts->second.unmet, facts->second.bytes, [&](std::size_t i) { return goes(names[i]); },
         [&](std::size_t i) { return alone(names[i]); },
         [&](std::size_t, std::int64_t bytes) { total += bytes; });
     return total;
 }
 
+}  // namespace
+
 std::int64_t LinkedBytes::overcount(const ScanResult& result, const Names& goes, const Names& alone) {
     std::int64_t total = 0;
     for (const LinkNames::value_type& file : result.links())
-        total += overcount(result, file, goes, alone);
+        total += overcountOf(result, file, goes, alone);
     return total;
 }
 
-namespace {
-
-// The files `result` links with a name at or inside one of `taken`, and maybe others: with many
-// such files, those its index finds; else every one.
-std::vector<const LinkIndex::File*> near(const ScanResult& result,
-                                         const std::vector<std::string_view>& taken) {
+std::vector<const LinkIndex::File*> LinkedBytes::near(const ScanResult& result,
+                                                      const std::vector<std::string_view>& taken) {
     std::vector<const LinkIndex::File*> files;
     if (result.links().size() < LinkedBytes::kIndexedFrom || taken.size() >= result.links().size()) {
         files.reserve(result.links().size());
@@ -52,13 +53,11 @@ std::vector<const LinkIndex::File*> near(const ScanResult& result,
     return files;
 }
 
-}  // namespace
-
 std::int64_t LinkedBytes::overcount(const ScanResult& result, const std::vector<std::string_view>& taken,
                                     const Names& goes, const Names& alone) {
     std::int64_t total = 0;
     for (const LinkIndex::File* file : near(result, taken))
-        total += overcount(result, *file, goes, alone);
+        total += overcountOf(result, *file, goes, alone);
     return total;
 }
 

@@ -42,11 +42,9 @@ struct LinkedBytes {
         if (goes(0) && !frees(names, unmet, goes)) off(0, bytes);
     }
 
-    // The same for a file `result` links, for a removal of the paths `goes` names, `alone` those of
-    // them that go as entries of their own; and over every file it links.
+    // The same over every file `result` links, for a removal of the paths `goes` names, `alone`
+    // those of them that go as entries of their own.
     using Names = std::function<bool(const std::string&)>;
-    static std::int64_t overcount(const ScanResult& result, const LinkNames::value_type& file,
-                                  const Names& goes, const Names& alone);
     static std::int64_t overcount(const ScanResult& result, const Names& goes, const Names& alone);
     // The same over the files with a name at or inside one of `taken` (every path the removal takes
     // is at or inside one of them); with many such files, only those are looked at (LinkIndex).
@@ -54,6 +52,10 @@ struct LinkedBytes {
                                   const Names& goes, const Names& alone);
     // From this many files with several names on, an index of their names is worth its making.
     static constexpr std::size_t kIndexedFrom = 4096;
+    // The files `result` links with a name at or inside one of `taken`, and maybe others: with many
+    // such files, those its index finds; else every one.
+    static std::vector<const LinkNames::value_type*> near(const ScanResult& result,
+                                                          const std::vector<std::string_view>& taken);
 
     // What the disk holds now of each file `result` links with a name at or inside `taken` (paths a
     // change took): its bytes and how many names it has, read through a name still there. Reads the

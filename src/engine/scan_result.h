@@ -117,10 +117,10 @@ class ScanResult {
     // The names links() holds in path order, made when first asked for after a change (see
     // LinkedBytes); by whoever may read the result, on any thread.
     std::shared_ptr<const LinkIndex> linkIndex() const;
-    // What a change took of such files' names: each file that links() still names takes what the
-    // disk says of it now (LinkedBytes::recount, after the change), its names in the tree counted
-    // against those on disk. Only those facts change; call it once refresh() took the change's
-    // measure, while nobody reads the result.
+    // Each file that links() names takes what the disk says of it (the scan's own stat, or after a
+    // change LinkedBytes::recount), its names in the tree counted against those on disk. Only those
+    // facts change; after a change, call it once refresh() took the change's measure, while nobody
+    // reads the result.
     void restate(const LinkCounts& counts);
     // What the tree was scanned with, which measuring part of it again follows.
     const ScanOptions& options() const { return options_; }

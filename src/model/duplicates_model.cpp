@@ -35,7 +35,7 @@ Dropped dropRemoved(std::vector<DuplicateGroup>& groups, const std::unordered_se
         return goneIDs ? goneIDs->count(f.id) > 0 : PathRules::isAtOrInsideAny(f.path, paths);
     };
     std::erase_if(groups, [&](DuplicateGroup& g) {
-        const FileItem* stay = DuplicatesModel::kept(g);
+        const FileItem* stay = g.kept();
         const bool lostKept = stay && gone(*stay);
         // The last holders of many removed paths: their bytes are freed on another thread.
         g.keepOnly([&](const FileItem& f) { return !gone(f); }, aside);
@@ -365,23 +365,23 @@ void DuplicatesModel::followTree(const ScanResult& tree, const Renaming& renamin
 
 void DuplicatesModel::relink(const ScanResult& tree) {
     // Whether a copy's file keeps another name changes with what goes of its other names.
+    std::vector<const FileItem*> copies;
+    for (const DuplicateGroup& g : *groups_)
+        for (const FileItem& f : g.files)
+            copies.push_back(&f);
+    const std::unordered_set<int64_t> named = LinkedBytes::namedElsewhere(tree, copies);
     const auto same = [&](const DuplicateGroup& g) {
         for (size_t i = 0; i < g.files.size(); ++i)
-            if (LinkedBytes::namedElsewhere(tree, g.files[i]) != g.isNamedElsewhere(i)) return false;
+            if ((named.count(g.files[i].id) > 0) != g.isNamedElsewhere(i)) return false;
         return true;
     };
     if (std::all_of(groups_->begin(), groups_->end(), same)) return;
     std::vector<DuplicateGroup> groups = takeGroups();
     for (DuplicateGroup& g : groups) {
-        g.namedElsewhere.assign(g.files.size(), false);
-        for (size_t i = 0; i < g.files.size(); ++i)
-            g.namedElsewhere[i] = LinkedBytes::namedElsewhere(tree, g.files[i]);
+        g.namedElsewhere.clear();
+        g.markNamedElsewhere(named);
     }
     setGroups(std::move(groups));
-}
-
-const FileItem* DuplicatesModel::kept(const DuplicateGroup& group) {
-    return group.kept();
 }
 
 void DuplicatesModel::addLastCopies(std::vector<std::string> paths,
@@ -408,7 +408,7 @@ void appendExtras(const DuplicateGroup& g, const DuplicatesModel::StillThere& st
     using Why = DuplicatesModel::Withheld::Why;
     // Groups only ever hold copies still present: removals and late searches drop the rest.
     if (g.files.size() < 2) return;
-    const FileItem* stay = DuplicatesModel::kept(g);
+    const FileItem* stay = g.kept();
     auto withhold = [&](Why why) {
         if (!withheld) return;
         std::string holder =
@@ -464,7 +464,7 @@ std::vector<CleanItem> DuplicatesModel::extras(const Sets& sets,
         if (!sets.keptGone.count(g->id)) {
             appendExtras(*g, sets.stillThere, around, out, withheld);
         } else if (withheld && !g->files.empty()) {
-            withheld->sets.push_back({Withheld::Why::changed, kept(*g)->name, {}});
+            withheld->sets.push_back({Withheld::Why::changed, g->kept()->name, {}});
         }
     }
     return out;
@@ -475,7 +475,7 @@ DuplicatesModel::Look DuplicatesModel::look(const Sets& sets, const std::string&
     const DuplicateGroup* found = groupWithID(*sets.groups, groupID);
     if (!found || found->files.empty()) return look;
     const DuplicateGroup& g = *found;
-    const FileItem* stay = kept(g);
+    const FileItem* stay = g.kept();
     look.keptName = stay->name;
     look.keptChanged = sets.keptGone.count(groupID) > 0;
     for (size_t i = 0; i < g.files.size(); ++i) {

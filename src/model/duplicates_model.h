@@ -105,9 +105,6 @@ class DuplicatesModel : public QObject {
                     const std::unordered_set<std::string>& gonePaths,
                     const std::unordered_set<int64_t>& goneIDs, Pruning* pruned = nullptr);
 
-    // The copy a set keeps: the newest by modification; on equal dates the first in the set's order.
-    static const FileItem* kept(const DuplicateGroup& group);
-
     // What the last-copy rule reads besides the sets: whether a path is selected (queued itself or
     // inside a queued folder) and whether it is leaving with a removal that runs now. For a worker,
     // both read data of their own.

@@ -150,6 +150,20 @@ TEST_P(RemovalRoadTest, TheReviewShowsAndTakesTheTargetsItPinned) {
     std::filesystem::remove_all(cache);
 }
 
+// The toast that says why "Select extras" chose nothing: ubuntu.iso's kept copy is in the selected
+// location of this id.
+void expectKeptCopySelectedToast(const AppState& state, const std::string& locationID) {
+    const auto& locations = state.cleanup().locations();
+    const auto location = std::find_if(locations.begin(), locations.end(),
+                                       [&](const JunkLocation& l) { return l.id == locationID; });
+    ASSERT_NE(location, locations.end());
+    ASSERT_TRUE(state.toast());
+    EXPECT_EQ(state.toast()->message,
+              QStringLiteral("The kept copy of “ubuntu.iso” is in %1, which is selected, so its other "
+                             "copies stay unselected")
+                  .arg(QString::fromStdString(location->title)));
+}
+
 // Twins whose kept copy lies in a junk location: ticking the location takes that copy as surely as
 // ticking it by hand, whichever comes first and however it arrives (a tick, a drop). Ticked first,
 // it keeps "Select extras" from choosing the other copy; ticked after, the extra counts on no copy
@@ -216,18 +230,7 @@ TEST_P(RemovalRoadTest, AKeptTwinInsideATickedJunkLocationIsNeverCountedOnToStay
         if (!c.locationFirst) tickLocation();
         settle();
         EXPECT_EQ(road.queued().count(extra), c.locationFirst ? 0u : 1u) << "extras chosen";
-        if (c.locationFirst) {
-            const auto& locations = road.state->cleanup().locations();
-            const auto location = std::find_if(locations.begin(), locations.end(),
-                                               [&](const JunkLocation& l) { return l.id == c.location; });
-            ASSERT_NE(location, locations.end());
-            ASSERT_TRUE(road.state->toast());
-            EXPECT_EQ(
-                road.state->toast()->message,
-                QStringLiteral("The kept copy of “ubuntu.iso” is in %1, which is selected, so its other "
-                               "copies stay unselected")
-                    .arg(QString::fromStdString(location->title)));
-        }
+        if (c.locationFirst) expectKeptCopySelectedToast(*road.state, c.location);
 
         road.removeAll(permanently());
         EXPECT_FALSE(onDisk(kept));

@@ -54,20 +54,93 @@ struct Change {
     bool everyExtraFails;            // b and c stay with a failure, none credited
 };
 
+// Other bytes in place, under the time the file had.
+void rewriteKeepingTime(const std::string& path) {
+    const time_t was = modifiedOf(path);
+    std::string other = kContents;
+    other[1000] = 'X';
+    {
+        std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+        f.seekp(0);
+        f << other;
+    }
+    setModified(path, was);
+}
+
+const Change kChanges[] = {
+    {"nothing", [](const std::string&) {}, When::afterSelect, {"a.bin"}, false},
+    {"b rewritten in place, its time put back",
+     [](const std::string& r) { rewriteKeepingTime(r + "/b.bin"); },
+     When::afterSelect,
+     {"a.bin", "b.bin"},
+     false},
+    {"b edited bigger and newer",
+     [](const std::string& r) { std::ofstream(r + "/b.bin", std::ios::app) << "more"; },
+     When::whileReviewing,
+     {"a.bin", "b.bin"},
+     false},
+    {"the kept copy deleted",
+     [](const std::string& r) { fs::remove(r + "/a.bin"); },
+     When::afterSelect,
+     {"b.bin", "c.bin"},
+     true},
+    {"the kept copy overwritten, its time put back",
+     [](const std::string& r) { rewriteKeepingTime(r + "/a.bin"); },
+     When::whileReviewing,
+     {"a.bin", "b.bin", "c.bin"},
+     true},
+    {"the kept copy truncated",
+     [](const std::string& r) { fs::resize_file(r + "/a.bin", 10); },
+     When::afterSelect,
+     {"a.bin", "b.bin", "c.bin"},
+     true},
+    {"the kept copy replaced by a link to b",
+     [](const std::string& r) {
+         fs::remove(r + "/a.bin");
+         fs::create_symlink(r + "/b.bin", r + "/a.bin");
+     },
+     When::afterSelect,
+     {"a.bin", "b.bin", "c.bin"},
+     true},
+    {"the kept copy replaced by a folder",
+     [](const std::string& r) {
+         fs::remove(r + "/a.bin");
+         fs::create_directory(r + "/a.bin");
+     },
+     When::whileReviewing,
+     {"a.bin", "b.bin", "c.bin"},
+     true},
+    {"the kept copy deleted between the removal's items",
+     [](const std::string& r) { fs::remove(r + "/a.bin"); },
+     When::betweenItems,
+     {"c.bin"},
+     false},
+    // Same bytes under new times or a new inode: still a copy that stays.
+    {"the kept copy hard-linked elsewhere",
+     [](const std::string& r) { fs::create_hard_link(r + "/a.bin", r + "/a-link"); },
+     When::afterSelect,
+     {"a.bin"},
+     false},
+    {"the kept copy replaced by an identical file",
+     [](const std::string& r) {
+         fs::remove(r + "/a.bin");
+         write(r + "/a.bin", kContents);
+     },
+     When::whileReviewing,
+     {"a.bin"},
+     false},
+};
+
 // Runs the first item's removal, then `between`, then the rest.
 class BetweenItems : public RemovalFileOps {
   public:
     BetweenItems(std::function<void()> between) : between_(std::move(between)) {}
     std::optional<RemovalError> remove(const std::string& path, bool permanently) override {
-        auto error = real_.remove(path, permanently);
-        if (between_) std::exchange(between_, nullptr)();
-        return error;
+        return afterItem(real_.remove(path, permanently));
     }
     std::optional<RemovalError> removeReviewed(const std::string& path, bool permanently,
                                                const ReviewedEntry& reviewed) override {
-        auto error = real_.removeReviewed(path, permanently, reviewed);
-        if (between_) std::exchange(between_, nullptr)();
-        return error;
+        return afterItem(real_.removeReviewed(path, permanently, reviewed));
     }
     bool hasOtherLinks(const std::string& path) override { return real_.hasOtherLinks(path); }
     bool countsFreedBytes(bool permanently) const override { return real_.countsFreedBytes(permanently); }
@@ -79,6 +152,10 @@ class BetweenItems : public RemovalFileOps {
     int64_t allocatedSize(const std::string& path) override { return real_.allocatedSize(path); }
 
   private:
+    std::optional<RemovalError> afterItem(std::optional<RemovalError> error) {
+        if (between_) std::exchange(between_, nullptr)();
+        return error;
+    }
     FileOperations real_;
     std::function<void()> between_;
 };
@@ -119,10 +196,14 @@ class TwinRemovalTest : public ::testing::TestWithParam<bool> {
         state->scan(root);
         settle();
         EXPECT_TRUE(state->result());
-        state->duplicates().run(std::shared_ptr<const ScanResult>(state->result()), 1);
-        EXPECT_TRUE(waitOn(&state->duplicates(), &DuplicatesModel::hasRunChanged,
-                           [&] { return state->duplicates().hasRun(); }));
+        searchAgain(*state);
         return state;
+    }
+    // Looks for twins in what the tree holds now, and waits for the search to end.
+    static void searchAgain(AppState& state) {
+        state.duplicates().run(std::shared_ptr<const ScanResult>(state.result()), 1);
+        ASSERT_TRUE(waitOn(&state.duplicates(), &DuplicatesModel::isRunningChanged,
+                           [&] { return !state.duplicates().isRunning(); }));
     }
     static DuplicatesModel::Around around(AppState& state) {
         return {[&](const std::string& p) { return state.queue().includes(p); },
@@ -164,82 +245,8 @@ INSTANTIATE_TEST_SUITE_P(BothModes, TwinRemovalTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "ForGood" : "ToTrash"; });
 
 TEST_P(TwinRemovalTest, AnExtraGoesOnlyWhileACopyThatStaysStillMatchesIt) {
-    const auto rewriteKeepingTime = [](const std::string& path) {
-        const time_t was = modifiedOf(path);
-        std::string other = kContents;
-        other[1000] = 'X';
-        {
-            std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
-            f.seekp(0);
-            f << other;
-        }
-        setModified(path, was);
-    };
-    const Change changes[] = {
-        {"nothing", [](const std::string&) {}, When::afterSelect, {"a.bin"}, false},
-        {"b rewritten in place, its time put back",
-         [&](const std::string& r) { rewriteKeepingTime(r + "/b.bin"); },
-         When::afterSelect,
-         {"a.bin", "b.bin"},
-         false},
-        {"b edited bigger and newer",
-         [](const std::string& r) { std::ofstream(r + "/b.bin", std::ios::app) << "more"; },
-         When::whileReviewing,
-         {"a.bin", "b.bin"},
-         false},
-        {"the kept copy deleted",
-         [](const std::string& r) { fs::remove(r + "/a.bin"); },
-         When::afterSelect,
-         {"b.bin", "c.bin"},
-         true},
-        {"the kept copy overwritten, its time put back",
-         [&](const std::string& r) { rewriteKeepingTime(r + "/a.bin"); },
-         When::whileReviewing,
-         {"a.bin", "b.bin", "c.bin"},
-         true},
-        {"the kept copy truncated",
-         [](const std::string& r) { fs::resize_file(r + "/a.bin", 10); },
-         When::afterSelect,
-         {"a.bin", "b.bin", "c.bin"},
-         true},
-        {"the kept copy replaced by a link to b",
-         [](const std::string& r) {
-             fs::remove(r + "/a.bin");
-             fs::create_symlink(r + "/b.bin", r + "/a.bin");
-         },
-         When::afterSelect,
-         {"a.bin", "b.bin", "c.bin"},
-         true},
-        {"the kept copy replaced by a folder",
-         [](const std::string& r) {
-             fs::remove(r + "/a.bin");
-             fs::create_directory(r + "/a.bin");
-         },
-         When::whileReviewing,
-         {"a.bin", "b.bin", "c.bin"},
-         true},
-        {"the kept copy deleted between the removal's items",
-         [](const std::string& r) { fs::remove(r + "/a.bin"); },
-         When::betweenItems,
-         {"c.bin"},
-         false},
-        // Same bytes under new times or a new inode: still a copy that stays.
-        {"the kept copy hard-linked elsewhere",
-         [](const std::string& r) { fs::create_hard_link(r + "/a.bin", r + "/a-link"); },
-         When::afterSelect,
-         {"a.bin"},
-         false},
-        {"the kept copy replaced by an identical file",
-         [](const std::string& r) {
-             fs::remove(r + "/a.bin");
-             write(r + "/a.bin", kContents);
-         },
-         When::whileReviewing,
-         {"a.bin"},
-         false},
-    };
     int n = 0;
-    for (const Change& c : changes) {
+    for (const Change& c : kChanges) {
         SCOPED_TRACE(c.what);
         const std::string root = makeSet("set" + std::to_string(n++) + (permanently() ? "-rm" : "-trash"));
         std::function<void()> between;
@@ -311,8 +318,7 @@ TEST_P(TwinRemovalTest, LookingForTwinsAgainClearsWhatChangedSinceTheLastSearch)
     finish(*state);
     EXPECT_TRUE(onDisk(root + "/b.bin"));
     EXPECT_EQ(queued(*state), std::unordered_set<std::string>{root + "/b.bin"});
-    state->duplicates().run(std::shared_ptr<const ScanResult>(state->result()), 1);
-    settle();
+    searchAgain(*state);
     ASSERT_EQ(state->duplicates().groups().size(), 1u);
     state->nimbrelise(queued(*state), permanently());
     finish(*state);
@@ -364,9 +370,7 @@ TEST_P(TwinRemovalTest, AnExtraWhoseFileKeepsAnotherNameFreesNothing) {
         EXPECT_EQ(state->sessionFreed() - before, frees);
         EXPECT_TRUE(onDisk(root + "/g/hl-copy.bin"));
         const Sets left = sets();
-        state->duplicates().run(std::shared_ptr<const ScanResult>(state->result()), 1);
-        ASSERT_TRUE(waitOn(&state->duplicates(), &DuplicatesModel::isRunningChanged,
-                           [&] { return !state->duplicates().isRunning(); }));
+        searchAgain(*state);
         EXPECT_EQ(left, sets());
         if (frees == plain) {
             EXPECT_EQ(left, (Sets{{root + "/f/hl.bin", root + "/g/hl-copy.bin"}}));

@@ -17,6 +17,7 @@
 #include "model/duplicates_model.h"
 #include "model/files_model.h"
 #include "model/removal_road.h"
+#include "on_clock.h"
 #include "shell_fixture.h"
 #include "support/animations.h"
 #include "support/motion_scopes.h"
@@ -90,17 +91,11 @@ TEST_F(FilesViewTest, BiggestPagesByFortyEightAndResetsOnlyOnFilterSortAndCatego
 }
 
 // The shelves on a clock the test moves.
-class FilesClockTest : public FilesViewTest {
+class FilesClockTest : public OnClock<FilesViewTest> {
   protected:
-    void SetUp() override {
-        AppStateServices s = services();
-        s.clock = &clock_;
-        start(std::move(s));
-    }
     std::chrono::system_clock::time_point at(const QDateTime& d) const {
         return std::chrono::system_clock::time_point(std::chrono::milliseconds(d.toMSecsSinceEpoch()));
     }
-    ManualClock clock_;
 };
 
 // "Now" is the clock's at every refresh: a shelf left open across days lists what aged past the
@@ -312,6 +307,31 @@ TEST_F(FilesViewTest, TwinCardsThatStayKeepTheirWidgetsAndTheListItsPlace) {
         if (shelf->isVisibleTo(&twins) && (!top || shelf->y() < top->y())) top = shelf;
     ASSERT_NE(top, nullptr);
     EXPECT_EQ(top->title(), QStringLiteral("twin2.mov"));
+}
+
+// A copy whose file keeps another name frees nothing: its row says so and its set's figure leaves it
+// out. Learnt or unlearnt after a removal, with the same copies, the card is built anew to say so.
+TEST_F(FilesViewTest, ATwinCardSaysWhichCopiesFreeNothing) {
+    install(10);
+    const DuplicateGroup plain = testTwinSet(0, 3, 30'000'000, 2000);
+    DuplicateGroup linked = plain;
+    linked.markNamedElsewhere({2002});
+    TwinShelves twins(*state_, {});
+    ASSERT_TRUE(showTwinSets(twins, *state_, {linked}, QSize(1000, 600)));
+    for (const DuplicateGroup& set : {linked, plain, linked}) {
+        state_->duplicates().setGroups({set});
+        flushEvents();
+        const auto* card = twins.findChild<Shelf*>();
+        ASSERT_NE(card, nullptr);
+        const bool named = set.isNamedElsewhere(2);
+        EXPECT_EQ(card->detail(), named ? QStringLiteral("3 copies · 30 MB extra")
+                                        : QStringLiteral("3 copies · 60 MB extra"));
+        for (int i : {1, 2}) {
+            const auto* row = qobject_cast<ItemRow*>(card->rows()->rowWidget(i));
+            ASSERT_NE(row, nullptr);
+            EXPECT_EQ(row->subtitleText().contains(QStringLiteral("frees nothing")), named && i == 2) << i;
+        }
+    }
 }
 
 // A long result is listed a few cards per turn of the event loop, top first; cards built in an

@@ -315,30 +315,14 @@ TEST(ReviewModelTest, OverlapsCountOnceAndTheSectionLinesAddUpToWhatGoes) {
         bool cacheAFirst;
         Source cacheAFrom;
         bool cacheALeftOut;
-        int64_t total;
-        std::map<Source, int64_t> sections;
+        int64_t goes;  // all of it in Deep Clean's line: the location counts cacheA
     };
     const Case cases[] = {
-        {"both from Deep Clean", true, Source::deepClean, false, 9'000'000, {{Source::deepClean, 9'000'000}}},
-        {"cacheA left out", true, Source::deepClean, true, 5'000'000, {{Source::deepClean, 5'000'000}}},
-        {"the other order, cacheA from Space left out",
-         false,
-         Source::space,
-         true,
-         5'000'000,
-         {{Source::space, 0}, {Source::deepClean, 5'000'000}}},
-        {"the other order, both ticked",
-         false,
-         Source::space,
-         false,
-         9'000'000,
-         {{Source::space, 0}, {Source::deepClean, 9'000'000}}},
-        {"cacheA from Space first",
-         true,
-         Source::space,
-         false,
-         9'000'000,
-         {{Source::space, 0}, {Source::deepClean, 9'000'000}}},
+        {"both from Deep Clean", true, Source::deepClean, false, 9'000'000},
+        {"cacheA left out", true, Source::deepClean, true, 5'000'000},
+        {"the other order, cacheA from Space left out", false, Source::space, true, 5'000'000},
+        {"the other order, both ticked", false, Source::space, false, 9'000'000},
+        {"cacheA from Space first", true, Source::space, false, 9'000'000},
     };
     const auto figures = [](const ReviewModel& model) {
         std::map<Source, int64_t> out;
@@ -363,9 +347,11 @@ TEST(ReviewModelTest, OverlapsCountOnceAndTheSectionLinesAddUpToWhatGoes) {
                 if (c.cacheALeftOut) {
                     ASSERT_TRUE(ticked.setTicked(ticked.entry(cacheA.id), false));
                 }
+                std::map<Source, int64_t> sections = {{Source::deepClean, c.goes}};
+                if (c.cacheAFrom == Source::space) sections[Source::space] = 0;
                 for (const ReviewModel* model : {&fresh, static_cast<const ReviewModel*>(&ticked)}) {
-                    EXPECT_EQ(model->removalSize(), c.total);
-                    EXPECT_EQ(figures(*model), c.sections);
+                    EXPECT_EQ(model->removalSize(), c.goes);
+                    EXPECT_EQ(figures(*model), sections);
                 }
                 const ReviewModel::Entry a = ticked.entry(cacheA.id), all = ticked.entry(caches.id);
                 if (c.cacheALeftOut) {

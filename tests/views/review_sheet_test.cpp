@@ -19,6 +19,7 @@
 #include "engine/host_layout.h"
 #include "model/cleanup_model.h"
 #include "model/removal_road.h"
+#include "on_clock.h"
 #include "shell_fixture.h"
 #include "support/temp_tree.h"
 #include "theme/badge.h"
@@ -586,16 +587,8 @@ TEST_F(ReviewSheetTest, KeptFollowsWhereAPathLeadsOnDisk) {
     EXPECT_EQ(sheet.model().rowBadge(throughLink), ReviewModel::RowBadge::kept);
 }
 
-// A removal on the disk, for good, on a clock the test moves.
-class ReviewRemovalTest : public ReviewSheetTest {
-  protected:
-    void SetUp() override {
-        AppStateServices s = services();
-        s.clock = &clock_;
-        start(std::move(s));
-    }
-    ManualClock clock_;
-};
+// A removal on the disk (not the demo's pretended one), on a clock the test moves.
+using ReviewRemovalTest = OnClock<ReviewSheetTest>;
 
 // A file with several names frees its bytes with its last name only: c/build holds one whose other
 // name lies in d. The review counts it only where its last name goes, its sections add up to that,

@@ -41,24 +41,19 @@ CleanItem item(const std::string& path, int64_t size, CleanItem::Kind kind, Clea
     return i;
 }
 
-}  // namespace
-
-int shootFiles(const QString& outDir, AppState& state, QWidget& window) {
+// Saves pictures of the window, counting those it could not write.
+struct Shots {
+    const QString& outDir;
+    QWidget& window;
     int failures = 0;
-    const auto save = [&](const char* name) {
+    void operator()(const char* name) {
         if (!saveShot(window, outDir, QString::fromLatin1(name))) ++failures;
-    };
-    const std::string home = HostLayout::current().home;
-    using K = CleanItem::Kind;
-    using S = CleanItem::Source;
+    }
+};
 
-    state.setSection(SidebarItem::largest);
-    save("files-biggest");
-    state.setSection(SidebarItem::old);
-    save("files-forgotten");
-    state.setSection(SidebarItem::duplicates);
-    save("files-twins");
-
+// The Twins shelf with sets found among real copies, one with an extra that frees nothing, and a
+// removal's sets folding away.
+void shootTwins(AppState& state, QWidget& window, Shots& save) {
     // Sets of identical files need real contents: a few copies in a temporary folder.
     QTemporaryDir twins;
     std::vector<FileItem> files;
@@ -130,8 +125,14 @@ int shootFiles(const QString& outDir, AppState& state, QWidget& window) {
         settleForShot();
         save("files-twins-after-removal");
     }
-    state.setSection(SidebarItem::largest);
+}
 
+// The selection bar and the review, with items that need the acknowledgement and one the safety
+// guard keeps.
+void shootReview(AppState& state, QWidget& window, Shots& save) {
+    const std::string home = HostLayout::current().home;
+    using K = CleanItem::Kind;
+    using S = CleanItem::Source;
     CleanItem caches;
     caches.id = "junk:caches";
     caches.name = "App caches";
@@ -167,7 +168,11 @@ int shootFiles(const QString& outDir, AppState& state, QWidget& window) {
         }
     }
     state.setIsReviewing(false);
+}
 
+// The failure sheet, its end, and its group list as it grows.
+void shootFailures(AppState& state, QWidget& window, Shots& save) {
+    const std::string home = HostLayout::current().home;
     std::vector<DeletionFailure> failed;
     failed.push_back({home, DeletionFailure::Reason::safetyGuard, "Your home folder"});
     for (int i = 0; i < 3; ++i)
@@ -202,9 +207,10 @@ int shootFiles(const QString& outDir, AppState& state, QWidget& window) {
     state.setDeletionFailures(std::nullopt);
     state.queue().setItems({});
     settleForShot();
+}
 
-    // Biggest a moment into closing over two rows a removal took (the last picture: it prunes the
-    // sample result).
+// Biggest a moment into closing over two rows a removal took.
+void shootBiggestClosing(AppState& state, QWidget& window, Shots& save) {
     state.setSection(SidebarItem::largest);
     settleForShot();
     if (auto* shelves = window.findChild<BiggestShelves*>(); shelves && shelves->matchCount() > 4) {
@@ -222,7 +228,25 @@ int shootFiles(const QString& outDir, AppState& state, QWidget& window) {
         ReduceMotion::setOverride(true);
         settleForShot();
     }
-    return failures;
+}
+
+}  // namespace
+
+int shootFiles(const QString& outDir, AppState& state, QWidget& window) {
+    Shots save{outDir, window};
+    state.setSection(SidebarItem::largest);
+    save("files-biggest");
+    state.setSection(SidebarItem::old);
+    save("files-forgotten");
+    state.setSection(SidebarItem::duplicates);
+    save("files-twins");
+    shootTwins(state, window, save);
+    state.setSection(SidebarItem::largest);
+    shootReview(state, window, save);
+    shootFailures(state, window, save);
+    // The last picture: it prunes the sample result.
+    shootBiggestClosing(state, window, save);
+    return save.failures;
 }
 
 }  // namespace nimbrel

@@ -166,12 +166,13 @@ class TakenPaths {
         }
     }
     bool empty() const { return byID_.empty(); }
-    size_t size() const { return byID_.size(); }
     // Each path some entry takes (a queued id, a junk location's target or folder), once per entry.
-    template <typename Fn>
-    void forEachPath(const Fn& fn) const {
+    std::vector<std::string_view> paths() const {
+        std::vector<std::string_view> out;
+        out.reserve(byID_.size());
         for (const auto& [path, e] : byID_)
-            fn(path);
+            out.push_back(path);
+        return out;
     }
     // The entries at or above a path: the path itself, then (when folders are queued) each folder up.
     void holders(std::string_view path, std::vector<ReviewModel::Entry>& found) const {
@@ -236,20 +237,7 @@ ReviewModel::LinkedFiles linkedFiles(const ReviewModel::Snapshot& snapshot, cons
     std::vector<Entry> takers;
     std::vector<uint32_t> starts;
     std::vector<Entry> own;
-    // With many such files, only those with a name in what the entries take.
-    std::vector<const LinkIndex::File*> files;
-    if (tree.links().size() >= LinkedBytes::kIndexedFrom && taken.size() < tree.links().size()) {
-        const std::shared_ptr<const LinkIndex> index = tree.linkIndex();
-        std::unordered_set<const LinkIndex::File*> near;
-        taken.forEachPath([&](std::string_view path) {
-            index->forEachAtOrInside(path, [&](const LinkIndex::File& file) { near.insert(&file); });
-        });
-        files.assign(near.begin(), near.end());
-    } else {
-        for (const LinkIndex::File& file : tree.links())
-            files.push_back(&file);
-    }
-    for (const auto* linked : files) {
+    for (const LinkIndex::File* linked : LinkedBytes::near(tree, taken.paths())) {
         const auto& [file, names] = *linked;
         // A file counts where its first name goes, and where another name is an entry of its own.
         takers.clear();

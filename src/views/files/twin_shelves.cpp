@@ -84,7 +84,7 @@ TwinShelves::TwinShelves(AppState& state, PreviewAction preview, QWidget* parent
     connect(&model, &DuplicatesModel::changedCopiesChanged, this, [this] {
         for (auto& [id, card] : cards_)
             if (card.shelf)
-                card.shelf->rows()->closeRows(std::vector<int>(card.files->size(), ItemRow::kHeight));
+                card.shelf->rows()->closeRows(std::vector<int>(card.shown->files.size(), ItemRow::kHeight));
     });
     rebuild();
 }
@@ -301,37 +301,35 @@ void TwinShelves::buildResults() {
     body_->layout()->addWidget(results_);
 }
 
-namespace {
-
-// Which copies of the set free nothing, one flag per copy.
-std::vector<bool> namedElsewhere(const DuplicateGroup& g) {
-    std::vector<bool> flags(g.files.size());
-    for (size_t i = 0; i < g.files.size(); ++i)
-        flags[i] = g.isNamedElsewhere(i);
-    return flags;
+TwinShelves::CardCopies::CardCopies(const DuplicateGroup& g) : files(g.files), elsewhere(g.files.size()) {
+    if (const FileItem* kept = g.kept()) keptID = kept->id;
+    for (size_t i = 0; i < files.size(); ++i)
+        elsewhere[i] = g.isNamedElsewhere(i);
 }
 
-// Whether a card built for `shown` still lists exactly `now`, copy for copy.
-bool sameCopies(const std::vector<FileItem>& shown, const std::vector<FileItem>& now) {
-    return std::equal(shown.begin(), shown.end(), now.begin(), now.end(),
-                      [](const FileItem& a, const FileItem& b) { return a.id == b.id && a.path == b.path; });
+bool TwinShelves::CardCopies::shows(const DuplicateGroup& g) const {
+    const FileItem* kept = g.kept();
+    if (keptID != (kept ? kept->id : -1) ||
+        !std::equal(files.begin(), files.end(), g.files.begin(), g.files.end(),
+                    [](const FileItem& a, const FileItem& b) { return a.id == b.id && a.path == b.path; }))
+        return false;
+    for (size_t i = 0; i < files.size(); ++i)
+        if (elsewhere[i] != g.isNamedElsewhere(i)) return false;
+    return true;
 }
 
-}  // namespace
+QString TwinShelves::cardDetail(const DuplicateGroup& g) {
+    return tr("%1 copies · %2 extra").arg(Fmt::count(int64_t(g.files.size())), Fmt::bytes(g.extraBytes()));
+}
 
 TwinShelves::SetCard TwinShelves::makeCard(const DuplicateGroup& g) {
     auto* select =
         new NimbrelButton(tr("Select extras"), NimbrelButton::Kind::ghost, NimbrelButton::Size::small);
     connect(select, &QAbstractButton::clicked, this, [this, id = g.id] { selectExtras(id); });
-    auto* shelf = new Shelf(
-        g.files.empty() ? QString() : Fmt::pathText(g.files.front().name),
-        tr("%1 copies · %2 extra").arg(Fmt::count(int64_t(g.files.size())), Fmt::bytes(g.extraBytes())),
-        select);
+    auto* shelf =
+        new Shelf(g.files.empty() ? QString() : Fmt::pathText(g.files.front().name), cardDetail(g), select);
     shelf->setContentsMargins(0, 0, 0, 32);
-    const FileItem* keptCopy = DuplicatesModel::kept(g);
-    auto files = std::make_shared<std::vector<FileItem>>(g.files);
-    auto keptID = std::make_shared<int64_t>(keptCopy ? keptCopy->id : -1);
-    auto elsewhere = std::make_shared<std::vector<bool>>(namedElsewhere(g));
+    auto shown = std::make_shared<CardCopies>(g);
     // A copy ticked here is an extra copy too: its removal checks that a copy stays.
     std::shared_ptr<const TwinCopies> copies = DuplicatesModel::copiesOf(g);
     PreviewAction preview = preview_;
@@ -340,22 +338,22 @@ TwinShelves::SetCard TwinShelves::makeCard(const DuplicateGroup& g) {
     const auto changed = [this](const FileItem& f) {
         return state_.duplicates().changedCopies().count(f.path) > 0;
     };
-    shelf->rows()->setKey([files, keptID, elsewhere, changed](int i) {
-        const FileItem& f = (*files)[static_cast<size_t>(i)];
-        return (f.id == *keptID ? f.path + '\n' : f.path) + (changed(f) ? "\t" : "") +
-               ((*elsewhere)[static_cast<size_t>(i)] ? "\v" : "");
+    shelf->rows()->setKey([shown, changed](int i) {
+        const FileItem& f = shown->files[static_cast<size_t>(i)];
+        return (f.id == shown->keptID ? f.path + '\n' : f.path) + (changed(f) ? "\t" : "") +
+               (shown->elsewhere[static_cast<size_t>(i)] ? "\v" : "");
     });
     shelf->setRows(
-        static_cast<int>(files->size()), ItemRow::kHeight,
-        [this, files, keptID, elsewhere, copies, preview, changed](int i) -> QWidget* {
-            if (i < 0 || static_cast<size_t>(i) >= files->size()) return nullptr;
-            const FileItem& f = (*files)[static_cast<size_t>(i)];
-            const bool kept = f.id == *keptID;
+        static_cast<int>(shown->files.size()), ItemRow::kHeight,
+        [this, shown, copies, preview, changed](int i) -> QWidget* {
+            if (i < 0 || static_cast<size_t>(i) >= shown->files.size()) return nullptr;
+            const FileItem& f = shown->files[static_cast<size_t>(i)];
+            const bool kept = f.id == shown->keptID;
             ItemRow::Options options;
             const QString parent = tildePath(PathRules::parent(f.path)), modified = relativeDate(f.modified);
             // An extra whose file keeps another name frees nothing when it goes.
             options.subtitle =
-                !kept && (*elsewhere)[static_cast<size_t>(i)]
+                !kept && shown->elsewhere[static_cast<size_t>(i)]
                     ? tr("%1 · modified %2 · frees nothing: its file has another name").arg(parent, modified)
                     : tr("%1 · modified %2").arg(parent, modified);
             options.weight = 1.0;
@@ -369,7 +367,7 @@ TwinShelves::SetCard TwinShelves::makeCard(const DuplicateGroup& g) {
             if (!kept) item.twins = copies;
             return new ItemRow(state_, std::move(item), options);
         });
-    return SetCard{shelf, files, keptID, elsewhere};
+    return SetCard{shelf, shown};
 }
 
 void TwinShelves::showResults() {
@@ -424,10 +422,7 @@ bool TwinShelves::updateCards(std::vector<QWidget*>& order) {
     bool unbuilt = false;
     for (const DuplicateGroup* g : shown) {
         auto old = cards_.find(g->id);
-        const FileItem* keptCopy = DuplicatesModel::kept(*g);
-        if (old != cards_.end() && old->second.shelf && sameCopies(*old->second.files, g->files) &&
-            *old->second.keptID == (keptCopy ? keptCopy->id : -1) &&
-            *old->second.elsewhere == namedElsewhere(*g)) {
+        if (old != cards_.end() && old->second.shelf && old->second.shown->shows(*g)) {
             // Below a set still waiting for its card, a kept card waits too, out of the list.
             if (!unbuilt) order.push_back(old->second.shelf);
             cards.emplace(g->id, std::move(old->second));
@@ -549,12 +544,8 @@ bool TwinShelves::pruneResults() {
             continue;
         }
         const DuplicateGroup& g = *found->second;
-        *card.files = g.files;
-        const FileItem* keptCopy = DuplicatesModel::kept(g);
-        *card.keptID = keptCopy ? keptCopy->id : -1;
-        *card.elsewhere = namedElsewhere(g);
-        card.shelf->setDetail(
-            tr("%1 copies · %2 extra").arg(Fmt::count(int64_t(g.files.size())), Fmt::bytes(g.extraBytes())));
+        *card.shown = CardCopies(g);
+        card.shelf->setDetail(cardDetail(g));
         card.shelf->rows()->closeRows(std::vector<int>(g.files.size(), ItemRow::kHeight));
         ++shownSets_;
         ++it;

@@ -70,14 +70,23 @@ class TwinShelves : public QWidget {
     // After a removal: sets that stay keep their cards and close over the copies that left; sets
     // that left fold away.
     bool pruneResults();
+    // What a card's rows show of its set: the copies, the one it keeps, and which free nothing (their
+    // files keep another name).
+    struct CardCopies {
+        std::vector<FileItem> files;
+        int64_t keptID = -1;
+        std::vector<bool> elsewhere;
+        explicit CardCopies(const DuplicateGroup& g);
+        // Whether the set still shows as these, copy for copy.
+        bool shows(const DuplicateGroup& g) const;
+    };
     // A shown set's card, with the copies it lists now.
     struct SetCard {
         QPointer<Shelf> shelf;
-        std::shared_ptr<std::vector<FileItem>> files;
-        std::shared_ptr<int64_t> keptID;
-        // Which copies free nothing, their files keeping another name.
-        std::shared_ptr<std::vector<bool>> elsewhere;
+        std::shared_ptr<CardCopies> shown;
     };
+    // A card's line under its title: its copies and what its extras free.
+    static QString cardDetail(const DuplicateGroup& g);
     // The card of a set; its rows read the clock when they are built, so a card kept across
     // changes still dates its copies from now.
     SetCard makeCard(const DuplicateGroup& g);
