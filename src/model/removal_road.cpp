@@ -96,25 +96,31 @@ class TreeSpelling {
         for (const std::string& spelled : leads_.spellings(leads_.lead(path)))
             if (PathRules::isAtOrInside(spelled, root_)) return spelled;
         // The nearest folder on its way that the tree holds, by what it is.
-        if (!indexed_) index();
         for (std::string above = path;; above = PathRules::parent(above)) {
-            struct stat st {};
-            if (::stat(above.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-                if (auto held = folders_.find(InodeKey{uint64_t(st.st_dev), uint64_t(st.st_ino)});
-                    held != folders_.end()) {
-                    const std::string spelled = held->second->path();
-                    return above == "/" ? spelled + path : spelled + path.substr(above.size());
-                }
+            if (const DirNode* held = heldAt(above)) {
+                const std::string spelled = held->path();
+                return above == "/" ? spelled + path : spelled + path.substr(above.size());
+            }
             if (above == "/") return path;
         }
     }
 
   private:
-    void index() {
-        indexed_ = true;
-        forEachFolder(*tree_->root(), [this](const DirNode& node) {
-            folders_.emplace(InodeKey{node.device(), node.inode()}, &node);
-        });
+    // The tree's folder that the folder at `path` is, if any; read once per path.
+    const DirNode* heldAt(const std::string& path) {
+        if (!indexed_) {
+            indexed_ = true;
+            forEachFolder(*tree_->root(), [this](const DirNode& node) {
+                folders_.emplace(InodeKey{node.device(), node.inode()}, &node);
+            });
+        }
+        auto [known, added] = held_.try_emplace(path, nullptr);
+        struct stat st {};
+        if (added && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            if (auto held = folders_.find(InodeKey{uint64_t(st.st_dev), uint64_t(st.st_ino)});
+                held != folders_.end())
+                known->second = held->second;
+        return known->second;
     }
 
     const PathLeads& leads_;
@@ -122,6 +128,7 @@ class TreeSpelling {
     const ScanResult* tree_;
     bool indexed_ = false;
     std::unordered_map<InodeKey, const DirNode*> folders_;
+    std::unordered_map<std::string, const DirNode*> held_;
 };
 
 // What the review lists of the ticked junk locations, read on a worker.
