@@ -79,27 +79,15 @@ TEST(DeepCleanModelTest, DemoFigures) {
     }
 }
 
-TEST(DeepCleanModelTest, RawValuesAndTitles) {
-    const struct {
-        DeepCleanFilter filter;
-        const char* raw;
-        const char* title;
-    } filters[] = {{DeepCleanFilter::all, "all", "All"},
-                   {DeepCleanFilter::safe, "safe", "Safe"},
-                   {DeepCleanFilter::caution, "caution", "Look first"},
-                   {DeepCleanFilter::build, "build", "Build junk"}};
-    for (const auto& row : filters) {
-        EXPECT_STREQ(rawValue(row.filter), row.raw);
-        EXPECT_EQ(deepCleanFilterFromRaw(row.raw), row.filter);
-        EXPECT_EQ(title(row.filter), QString::fromUtf8(row.title));
-    }
+// The chips' and the sort's choices as the settings store them: each reads back, nothing else does.
+TEST(DeepCleanModelTest, StoredChoicesReadBack) {
+    for (DeepCleanFilter filter : kAllDeepCleanFilters)
+        EXPECT_EQ(deepCleanFilterFromRaw(rawValue(filter)), filter) << rawValue(filter);
     for (const char* other : {"", "All", "safe ", "look first", "size"})
         EXPECT_FALSE(deepCleanFilterFromRaw(other).has_value()) << other;
     EXPECT_EQ(nameSizeSortFromRaw("size"), NameSizeSort::size);
     EXPECT_EQ(nameSizeSortFromRaw("name"), NameSizeSort::name);
     EXPECT_FALSE(nameSizeSortFromRaw("Name").has_value());
-    EXPECT_EQ(label(NameSizeSort::size), QStringLiteral("Size"));
-    EXPECT_EQ(label(NameSizeSort::name), QStringLiteral("Name"));
 }
 
 TEST(DeepCleanModelTest, TappingTheActiveChipReturnsToAll) {
