@@ -57,20 +57,12 @@ auto paths(const std::vector<DevArtifact>& list) {
     return collect(list, [](const DevArtifact& a) { return a.path; });
 }
 
-TEST(DeepCleanModelTest, DemoFigures) {
+// The sample's figures (which the Deep Clean view's test shows) stand for folders this disk lacks: a
+// measured location never reads "0 folders" beside its size.
+TEST(DeepCleanModelTest, TheSamplesLocationsNeverReadNoFolders) {
     DeepCleanModel model;
     const auto in = demoInputs();
     const auto lists = model.derive(in);
-    EXPECT_EQ(lists.safeTotal, 46'910'000'000);
-    EXPECT_EQ(DeepCleanModel::figure(in, lists), QStringLiteral("46.91 GB"));
-    EXPECT_EQ(lists.shownLocations.size(), 8u);  // the backups have no measurement
-    EXPECT_EQ(DeepCleanModel::locationsTotal(lists), 52'190'000'000);
-    EXPECT_EQ(lists.shownProducts.size(), 6u);
-    EXPECT_EQ(DeepCleanModel::productsTotal(lists), 12'850'000'000);
-    // Largest first: the installers lead the locations.
-    EXPECT_EQ(lists.shownLocations.front().location.id, "installers");
-    // The sample's figures stand for folders this disk lacks: a measured location never reads
-    // "0 folders" beside its size.
     for (const LocationRow& row : model.locationRows(in, lists)) {
         EXPECT_FALSE(row.subtitle.endsWith(QStringLiteral(" 0 folders"))) << row.item.id;
         if (row.item.id == "junk:pkgcaches") {
