@@ -119,12 +119,9 @@ TEST(SpaceViewModel, FilterChipsPagingAndLayout) {
     EXPECT_EQ(vm.filter(), ExplorerFilter::stained);
     vm.setFilter(ExplorerFilter::all);
 
+    // Pages follow the scroll (the view's test); a new search or folder starts at the first again.
     ASSERT_EQ(vm.tileCount(), 303);
-    EXPECT_EQ(vm.visibleCount(), 120);
     vm.loadMore();
-    EXPECT_EQ(vm.visibleCount(), 240);
-    vm.loadMore();
-    EXPECT_EQ(vm.visibleCount(), 303);
     vm.setSearch("n1");
     EXPECT_EQ(vm.shown(), 120);
     vm.setSearch("");
