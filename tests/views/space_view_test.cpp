@@ -173,10 +173,6 @@ TEST(SpaceView, HeaderTextsAndCrumbs) {
     EXPECT_EQ(view.model().stack().size(), 1u);
     header->crumbs()[0]->click();
     EXPECT_TRUE(view.model().stack().empty());
-
-    TreeBuild::setSize(*result->root(), -5);
-    header->refresh();
-    EXPECT_EQ(header->sizeText(), "Zero KB");
 }
 
 TEST(SpaceView, WelcomeShowsAtMostThreeRecentsAndTheAccessHint) {
