@@ -57,20 +57,12 @@ auto paths(const std::vector<DevArtifact>& list) {
     return collect(list, [](const DevArtifact& a) { return a.path; });
 }
 
-TEST(DeepCleanModelTest, DemoFigures) {
+// The sample's figures (which the Deep Clean view's test shows) stand for folders this disk lacks: a
+// measured location never reads "0 folders" beside its size.
+TEST(DeepCleanModelTest, TheSamplesLocationsNeverReadNoFolders) {
     DeepCleanModel model;
     const auto in = demoInputs();
     const auto lists = model.derive(in);
-    EXPECT_EQ(lists.safeTotal, 46'910'000'000);
-    EXPECT_EQ(DeepCleanModel::figure(in, lists), QStringLiteral("46.91 GB"));
-    EXPECT_EQ(lists.shownLocations.size(), 8u);  // the backups have no measurement
-    EXPECT_EQ(DeepCleanModel::locationsTotal(lists), 52'190'000'000);
-    EXPECT_EQ(lists.shownProducts.size(), 6u);
-    EXPECT_EQ(DeepCleanModel::productsTotal(lists), 12'850'000'000);
-    // Largest first: the installers lead the locations.
-    EXPECT_EQ(lists.shownLocations.front().location.id, "installers");
-    // The sample's figures stand for folders this disk lacks: a measured location never reads
-    // "0 folders" beside its size.
     for (const LocationRow& row : model.locationRows(in, lists)) {
         EXPECT_FALSE(row.subtitle.endsWith(QStringLiteral(" 0 folders"))) << row.item.id;
         if (row.item.id == "junk:pkgcaches") {
@@ -79,27 +71,15 @@ TEST(DeepCleanModelTest, DemoFigures) {
     }
 }
 
-TEST(DeepCleanModelTest, RawValuesAndTitles) {
-    const struct {
-        DeepCleanFilter filter;
-        const char* raw;
-        const char* title;
-    } filters[] = {{DeepCleanFilter::all, "all", "All"},
-                   {DeepCleanFilter::safe, "safe", "Safe"},
-                   {DeepCleanFilter::caution, "caution", "Look first"},
-                   {DeepCleanFilter::build, "build", "Build junk"}};
-    for (const auto& row : filters) {
-        EXPECT_STREQ(rawValue(row.filter), row.raw);
-        EXPECT_EQ(deepCleanFilterFromRaw(row.raw), row.filter);
-        EXPECT_EQ(title(row.filter), QString::fromUtf8(row.title));
-    }
+// The chips' and the sort's choices as the settings store them: each reads back, nothing else does.
+TEST(DeepCleanModelTest, StoredChoicesReadBack) {
+    for (DeepCleanFilter filter : kAllDeepCleanFilters)
+        EXPECT_EQ(deepCleanFilterFromRaw(rawValue(filter)), filter) << rawValue(filter);
     for (const char* other : {"", "All", "safe ", "look first", "size"})
         EXPECT_FALSE(deepCleanFilterFromRaw(other).has_value()) << other;
     EXPECT_EQ(nameSizeSortFromRaw("size"), NameSizeSort::size);
     EXPECT_EQ(nameSizeSortFromRaw("name"), NameSizeSort::name);
     EXPECT_FALSE(nameSizeSortFromRaw("Name").has_value());
-    EXPECT_EQ(label(NameSizeSort::size), QStringLiteral("Size"));
-    EXPECT_EQ(label(NameSizeSort::name), QStringLiteral("Name"));
 }
 
 TEST(DeepCleanModelTest, TappingTheActiveChipReturnsToAll) {

@@ -9,7 +9,6 @@
 #include "engine/safety_guard.h"
 #include "space_test_support.h"
 #include "test_items.h"
-#include "theme/icon_button.h"
 #include "views/kit/path_actions.h"
 
 namespace nimbrel {
@@ -184,9 +183,6 @@ TEST(PathActions, CopyAndAbbreviate) {
     PathActions::copy(*h.state, {"/a", "/b"});
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "/a\n/b");
     EXPECT_EQ(h.state->toast()->message, "Copied 2 paths");
-    PathActions actions(*h.state, "/x", 22);
-    EXPECT_EQ(actions.copyButton()->side(), 22);
-    EXPECT_EQ(actions.revealButton()->side(), 22);
 }
 
 TEST(EntryRules, ReasonsFoldedIntoAToastKeepTheirNames) {

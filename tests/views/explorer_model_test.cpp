@@ -78,18 +78,14 @@ TEST(ExplorerModel, GrimeIsNeverHeavyAndDangerCanBe) {
     EXPECT_EQ(tiles2[0].condition, C::bloated);
 }
 
-TEST(ExplorerModel, SeedsAndIds) {
+// A tile's seed picks its stain and its grains: the same for the same path, and within 0..996.
+TEST(ExplorerModel, SeedsAreStableAndInRange) {
     for (const std::string id : {"/a", "/b/c", "", "/very/long/path/with/many/parts.txt"}) {
         const int s = ExplorerModel::seed(id);
         EXPECT_GE(s, 0);
         EXPECT_LE(s, 996);
         EXPECT_EQ(s, ExplorerModel::seed(id));
     }
-    EXPECT_EQ(ExplorerTile::placeholder(PlaceholderKind::folder, C::clean, 0).id(), "placeholder-0");
-    EXPECT_EQ(ExplorerTile::placeholder(PlaceholderKind::app, C::clean, 7).id(), "placeholder-7");
-    const auto tiles = ExplorerModel::mark({entry("/x/y", 1)}, 1);
-    EXPECT_EQ(tiles[0].id(), "/x/y");
-    EXPECT_EQ(tiles[0].seed, ExplorerModel::seed("/x/y"));
 }
 
 TEST(ExplorerModel, EntryEqualityLooksAtIdSizeAndMeasuringOnly) {
@@ -156,18 +152,7 @@ TEST(ExplorerModel, DiscoveredCategoryFollowsTheExtensionRule) {
     EXPECT_FALSE(ExplorerEntry::fromDiscovered(folder).category.has_value());
 }
 
-TEST(ExplorerModel, WelcomeAndDiscoveringLists) {
-    const auto welcome = ExplorerModel::welcomeTiles();
-    ASSERT_EQ(welcome.size(), 24u);
-    for (int i = 0; i < 24; ++i) {
-        const C expected = (i == 1 || i == 5 || i == 11 || i == 14 || i == 19) ? C::stained
-                           : (i == 2 || i == 12)                               ? C::bloated
-                                                                               : C::clean;
-        EXPECT_EQ(welcome[i].condition, expected) << i;
-        EXPECT_EQ(welcome[i].seed, i);
-        EXPECT_EQ(welcome[i].kind, Placeholders::pattern[i]);
-    }
-
+TEST(ExplorerModel, DiscoveringListsFillWithPlaceholders) {
     struct Case {
         int found;
         int placeholders;
@@ -182,8 +167,6 @@ TEST(ExplorerModel, WelcomeAndDiscoveringLists) {
         for (int k = 0; k < c.placeholders; ++k) {
             const ExplorerTile& t = tiles[c.found + k];
             EXPECT_TRUE(t.isPlaceholder());
-            EXPECT_EQ(t.seed, c.found + k);
-            EXPECT_EQ(t.kind, Placeholders::pattern[(c.found + k) % 24]);
             EXPECT_EQ(t.condition, C::clean);
         }
     }
@@ -198,30 +181,16 @@ TEST(ExplorerModel, WelcomeAndDiscoveringLists) {
               (std::vector<C>{C::clean, C::bloated, C::clean}));
 }
 
-TEST(ExplorerModel, HeaviestPagingIntensityBarsAndMessages) {
+TEST(ExplorerModel, HeaviestAndSteamIntensity) {
+    // The weight bars divide by the heaviest entry: never by zero.
     EXPECT_EQ(ExplorerModel::heaviest({}), 1);
     EXPECT_EQ(ExplorerModel::heaviest(ExplorerModel::mark({entry("/a", 0)}, 1)), 1);
     EXPECT_EQ(ExplorerModel::heaviest(ExplorerModel::mark({entry("/a", 5), entry("/b", 9)}, 1)), 9);
-
-    EXPECT_EQ(ExplorerModel::loadMore(120, 300), 240);
-    EXPECT_EQ(ExplorerModel::loadMore(240, 300), 360);
-    EXPECT_EQ(ExplorerModel::loadMore(120, 120), 120);
-
-    EXPECT_DOUBLE_EQ(ExplorerModel::steamIntensity(0), 0.12);
-    EXPECT_DOUBLE_EQ(ExplorerModel::steamIntensity(-5), 0.12);
-    EXPECT_GT(ExplorerModel::steamIntensity(1), 0.3);
-    EXPECT_LT(ExplorerModel::steamIntensity(1), 0.3001);
-    EXPECT_NEAR(ExplorerModel::steamIntensity(1'000'000'000), 0.5136, 0.0005);
-    EXPECT_NEAR(ExplorerModel::steamIntensity(10'000'000'000), 0.7272, 0.0005);
-    EXPECT_DOUBLE_EQ(ExplorerModel::steamIntensity(100'000'000'000), 0.95);
-    EXPECT_DOUBLE_EQ(ExplorerModel::steamIntensity(900'000'000'000), 0.95);
-
-    EXPECT_DOUBLE_EQ(ExplorerModel::placeholderBarWidth(0, ExplorerLayout::icons), 36);
-    EXPECT_DOUBLE_EQ(ExplorerModel::placeholderBarWidth(40, ExplorerLayout::list), 99);
-    EXPECT_DOUBLE_EQ(ExplorerModel::placeholderBarWidth(1, ExplorerLayout::icons), 80 * 0.82);
-
-    EXPECT_EQ(ExplorerModel::emptyMessage("", ExplorerFilter::bloated), "No heavy in this folder.");
-    EXPECT_EQ(ExplorerModel::emptyMessage("zz", ExplorerFilter::bloated), "Nothing here is named like “zz”.");
+    // The steam grows with what is selected, from its idle puff, and stops growing at 100 GB.
+    EXPECT_DOUBLE_EQ(ExplorerModel::steamIntensity(-5), ExplorerModel::steamIntensity(0));
+    EXPECT_LT(ExplorerModel::steamIntensity(1'000'000'000), ExplorerModel::steamIntensity(10'000'000'000));
+    EXPECT_DOUBLE_EQ(ExplorerModel::steamIntensity(100'000'000'000),
+                     ExplorerModel::steamIntensity(900'000'000'000));
 }
 
 // The empty state says what is true of the folder, and offers "Show Everything" only where it

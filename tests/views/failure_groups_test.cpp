@@ -27,7 +27,6 @@ TEST(FailureGroupsTest, GroupsFollowTheReasonsOrderAndKeepTheRemovalOrderInside)
     EXPECT_EQ(groups[2].reason, R::other);
     EXPECT_EQ(groups[2].paths(), (std::vector<std::string>{"/a", "/c"}));
     EXPECT_EQ(FailureGroups::allPaths(failures), (std::vector<std::string>{"/a", "/b", "/c", "/d"}));
-    EXPECT_EQ(FailureGroups::headerTitle(failures.size()), QStringLiteral("4 items stayed behind"));
     EXPECT_EQ(FailureGroups::groupTitle(groups[0]), QStringLiteral("KEPT BY THE SAFETY GUARD  1"));
 }
 

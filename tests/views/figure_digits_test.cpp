@@ -2,16 +2,12 @@
 // while they are shown never shift. The windows are painted onto a device that only records text.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QGraphicsEffect>
-#include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
-#include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QScreen>
-#include <QTemporaryDir>
 #include <QWidget>
 
 #include "engine/demo.h"
@@ -23,7 +19,6 @@
 #include "support/private_prefs.h"
 #include "support/wait_for.h"
 #include "test_items.h"
-#include "theme/animated_value.h"
 #include "theme/figure_label.h"
 #include "theme/fixed_digits.h"
 #include "theme/motion.h"
@@ -77,44 +72,14 @@ class TextRecorder : public QPaintEngine {
     QWidget* root = nullptr;  // the window being drawn
 };
 
-class TextDevice : public QPaintDevice {
+// An image whose painter only records text: its size and resolution are the image's.
+class TextDevice : public QImage {
   public:
-    explicit TextDevice(QSize size) : size_(size) {}
+    explicit TextDevice(QSize size) : QImage(size, QImage::Format_ARGB32_Premultiplied) {}
     QPaintEngine* paintEngine() const override { return &engine_; }
     TextRecorder& engine() { return engine_; }
 
-  protected:
-    int metric(PaintDeviceMetric m) const override {
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        switch (m) {
-            case PdmWidth:
-                return size_.width();
-            case PdmHeight:
-                return size_.height();
-            case PdmWidthMM:
-                return size_.width() * 254 / 960;
-            case PdmHeightMM:
-                return size_.height() * 254 / 960;
-            case PdmNumColors:
-                return INT_MAX;
-            case PdmDepth:
-                return 32;
-            case PdmDpiX:
-            case PdmPhysicalDpiX:
-                return int(screen->logicalDotsPerInchX());
-            case PdmDpiY:
-            case PdmPhysicalDpiY:
-                return int(screen->logicalDotsPerInchY());
-            case PdmDevicePixelRatio:
-                return 1;
-            case PdmDevicePixelRatioScaled:
-                return int(QPaintDevice::devicePixelRatioFScale());
-        }
-        return 0;
-    }
-
   private:
-    QSize size_;
     mutable TextRecorder engine_;
 };
 

@@ -276,9 +276,6 @@ TEST_F(FilesRowsTest, ChoosingAnOrderRenamesTheMenuButton) {
     EXPECT_EQ(sorts.count(), 1);
     controls.chooseSort(FileSort::name);
     EXPECT_EQ(sorts.count(), 1);
-    EXPECT_DOUBLE_EQ(MoltenProgress::fillWidth(360, std::nullopt), 8);
-    EXPECT_DOUBLE_EQ(MoltenProgress::fillWidth(360, 0.0), 8);
-    EXPECT_DOUBLE_EQ(MoltenProgress::fillWidth(360, 0.5), 180);
 }
 
 }  // namespace

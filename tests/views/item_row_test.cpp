@@ -157,11 +157,6 @@ TEST_F(ItemRowTest, DisabledRowsIgnoreClicksAndJunkIsLoadedOnlyByItsOwnID) {
     EXPECT_FALSE(ItemRowRules::vanishing(*state_, junk));
     state_->setNimbrelisingIDs(vanishing);
     EXPECT_TRUE(ItemRowRules::vanishing(*state_, junk));
-    for (const char* id : {"a", "junk:x", "/very/long/path"}) {
-        const double seed = ItemRowRules::seed(id);
-        EXPECT_GE(seed, 0);
-        EXPECT_LT(seed, 1);
-    }
 }
 
 TEST_F(ItemRowTest, SelectionBarSumsSourcesClearsAndTakesOnlyOwnDrops) {

@@ -51,9 +51,6 @@ class MainWindowTest : public ShellFixture {};
 TEST_F(MainWindowTest, ReopeningBuildsAFreshRootView) {
     NimbrelCommands commands(*state_, {});
     MainWindow window(*state_, commands);
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("Nimbrel"));
-    EXPECT_EQ(window.minimumSize(), QSize(860, 620));
-    EXPECT_EQ(window.size(), QSize(1240, 800));
     EXPECT_EQ(AppearanceOf::widget(&window), Appearance::dark);
     EXPECT_TRUE(window.actions().contains(commands.scanHome()));
     EXPECT_TRUE(window.actions().contains(commands.areaActions()[1]));

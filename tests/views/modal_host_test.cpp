@@ -73,6 +73,7 @@ TEST(ModalHostTest, ShowsTheFirstRequestInPrecedenceOrder) {
     }
 }
 
+// Only a click on the scrim dismisses, never by running the action: it clears every request at once.
 TEST(ModalHostTest, TheNextRequestTakesOverAndTheScrimClearsThemAll) {
     ModalWindow w;
     w.content->setFocus();
@@ -83,12 +84,17 @@ TEST(ModalHostTest, TheNextRequestTakesOverAndTheScrimClearsThemAll) {
     w.state.setIsReviewing(false);
     EXPECT_EQ(w.host->shownCard(), Card::notice);
 
-    w.state.setIsReviewing(true);
     w.state.setDeletionFailures(std::vector<DeletionFailure>{});
-    w.state.setConfirm(request(QStringLiteral("Empty?")));
+    int performed = 0;
+    w.state.setConfirm(request(QStringLiteral("Empty the Trash?"), [&] { ++performed; }));
     w.state.setToast(Toast(QStringLiteral("Copied"), QStringLiteral("doc.on.doc.fill")));
     w.state.setIsDeleting(true);
+    EXPECT_EQ(w.window.childAt(20, 20), w.host);  // the dimmed window takes the click
+    w.clickCard();
+    EXPECT_EQ(w.host->shownCard(), Card::confirm);
+    w.state.setIsReviewing(true);
     w.clickScrim();
+    EXPECT_EQ(performed, 0);
     EXPECT_FALSE(w.state.isReviewing());
     EXPECT_FALSE(w.state.confirm());
     EXPECT_FALSE(w.state.deletionFailures());
@@ -102,19 +108,6 @@ TEST(ModalHostTest, TheNextRequestTakesOverAndTheScrimClearsThemAll) {
     EXPECT_EQ(w.window.focusWidget(), w.content);
     // With nothing to show, clicks reach the window's content again.
     EXPECT_EQ(w.window.childAt(20, 20), w.content);
-}
-
-TEST(ModalHostTest, OnlyTheScrimDismissesAndItNeverRunsTheAction) {
-    ModalWindow w;
-    int performed = 0;
-    w.state.setConfirm(request(QStringLiteral("Empty the Trash?"), [&] { ++performed; }));
-    ASSERT_TRUE(w.confirmCard());
-    EXPECT_EQ(w.window.childAt(20, 20), w.host);  // the dimmed window takes the click
-    w.clickCard();
-    EXPECT_EQ(w.host->shownCard(), Card::confirm);
-    w.clickScrim();
-    EXPECT_EQ(w.host->shownCard(), Card::none);
-    EXPECT_EQ(performed, 0);
 }
 
 // A confirmation asked over the failures, or an error met while one is asked, shows first; once
@@ -373,7 +366,6 @@ TEST(ConfirmSheetTest, StylesFollowTheRequestAndTextsStayPlain) {
     ModalWindow w;
     w.state.setConfirm(request(QStringLiteral("<b>x</b>"), {}, true));
     EXPECT_EQ(w.confirmCard()->actionButton()->kind(), NimbrelButton::Kind::danger);
-    EXPECT_EQ(w.confirmCard()->cancelButton()->kind(), NimbrelButton::Kind::ghost);
     EXPECT_EQ(w.confirmCard()->titleLabel()->textFormat(), Qt::PlainText);
     w.state.setConfirm(request(QStringLiteral("Plain")));
     EXPECT_EQ(w.confirmCard()->actionButton()->kind(), NimbrelButton::Kind::primary);

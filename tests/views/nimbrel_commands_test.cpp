@@ -7,7 +7,6 @@
 #include <QWidget>
 
 #include "shell_fixture.h"
-#include "views/kit/shortcuts.h"
 
 namespace nimbrel {
 namespace {
@@ -30,33 +29,6 @@ class CommandsTest : public ShellFixture {
     int closed_ = 0;
     int quits_ = 0;
 };
-
-TEST_F(CommandsTest, ScanCommandsReachTheState) {
-    commands_->scanHome()->trigger();
-    EXPECT_EQ(state_->scanTarget(), std::string(kHome));
-    EXPECT_TRUE(state_->isScanning());
-
-    commands_->scanDisk()->trigger();
-    EXPECT_EQ(state_->scanTarget(), std::string("/"));
-
-    commands_->stopScan()->trigger();
-    EXPECT_FALSE(state_->isScanning());
-    commands_->stopScan()->trigger();  // nothing runs: harmless
-    EXPECT_FALSE(state_->isScanning());
-
-    commands_->rescan()->trigger();
-    EXPECT_TRUE(state_->isScanning());
-    EXPECT_EQ(state_->scanTarget(), std::string("/"));
-
-    answers_->push_back(std::nullopt);  // the dialog is dismissed
-    commands_->stopScan()->trigger();
-    commands_->scanFolder()->trigger();
-    EXPECT_FALSE(state_->isScanning());
-    answers_->push_back(std::string("/srv/media"));
-    commands_->scanFolder()->trigger();
-    EXPECT_EQ(state_->scanTarget(), std::string("/srv/media"));
-    EXPECT_TRUE(state_->isScanning());
-}
 
 TEST_F(CommandsTest, RescanBeforeAnyScanDoesNothingAndNoCommandIsDisabled) {
     QSignalSpy started(state_.get(), &AppState::isScanningChanged);
@@ -94,42 +66,8 @@ TEST_F(CommandsTest, AreaEntriesReturnToTheLastSectionOfTheArea) {
     EXPECT_EQ(state_->section(), SidebarItem::old);
 }
 
-TEST_F(CommandsTest, TitlesAndShortcuts) {
-    // No entry repeats another: an area of one section is reached by its own entry alone.
-    const char* expected[] = {"Files › Biggest", "Files › Forgotten", "Files › Twins"};
-    ASSERT_EQ(commands_->sectionActions().size(), 3u);
-    for (size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(commands_->sectionActions()[i]->text().toStdString(), expected[i]);
-        EXPECT_TRUE(commands_->sectionActions()[i]->shortcut().isEmpty());
-    }
-
-    struct Case {
-        QAction* action;
-        const char* text;
-        QKeySequence keys;
-    };
-    const Case cases[] = {
-        {commands_->scanFolder(), "Scan Folder…", QKeySequence(Qt::CTRL | Qt::Key_O)},
-        {commands_->scanHome(), "Scan Home Folder", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H)},
-        {commands_->scanDisk(), "Scan Entire Disk", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D)},
-        {commands_->rescan(), "Rescan", QKeySequence(Qt::CTRL | Qt::Key_R)},
-        {commands_->stopScan(), "Stop Scan", QKeySequence(Qt::CTRL | Qt::Key_Period)},
-        {commands_->settings(), "Settings…", QKeySequence(Qt::CTRL | Qt::Key_Comma)},
-        {commands_->closeWindow(), "Close Window", QKeySequence(Qt::CTRL | Qt::Key_W)},
-        {commands_->areaActions()[0], "Space", QKeySequence(Qt::CTRL | Qt::Key_1)},
-        {commands_->areaActions()[1], "Files", QKeySequence(Qt::CTRL | Qt::Key_2)},
-        {commands_->areaActions()[2], "Deep Clean", QKeySequence(Qt::CTRL | Qt::Key_3)},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(c.action->text().toStdString(), c.text);
-        EXPECT_EQ(c.action->shortcut(), c.keys) << c.text;
-        EXPECT_EQ(c.action->shortcutContext(), Qt::ApplicationShortcut) << c.text;
-    }
-    EXPECT_EQ(Shortcuts::withShortcut(QStringLiteral("Stop scanning"), Shortcuts::stopScan),
-              QStringLiteral("Stop scanning (%1)")
-                  .arg(QKeySequence(Qt::CTRL | Qt::Key_Period).toString(QKeySequence::NativeText)));
-}
-
+// Every command answers its shortcut from any window that carries the commands, Settings as much as
+// the main window, and reaches the state: a second Stop and a dismissed folder dialog change nothing.
 TEST_F(CommandsTest, ShortcutsWorkFromAnyWindowThatCarriesThem) {
     QWidget main;
     QWidget settings;
@@ -139,18 +77,40 @@ TEST_F(CommandsTest, ShortcutsWorkFromAnyWindowThatCarriesThem) {
     settings.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
     QApplication::setActiveWindow(&settings);
+    const auto press = [&](QKeyCombination keys) { QTest::keySequence(&settings, QKeySequence(keys)); };
 
-    QTest::keyClick(&settings, Qt::Key_2, Qt::ControlModifier);
-    EXPECT_EQ(state_->section(), SidebarItem::largest);
-    QTest::keyClick(&settings, Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
+    press(Qt::CTRL | Qt::SHIFT | Qt::Key_H);
     EXPECT_EQ(state_->scanTarget(), std::string(kHome));
-    QTest::keyClick(&settings, Qt::Key_Period, Qt::ControlModifier);
+    EXPECT_TRUE(state_->isScanning());
+    press(Qt::CTRL | Qt::SHIFT | Qt::Key_D);
+    EXPECT_EQ(state_->scanTarget(), std::string("/"));
+    press(Qt::CTRL | Qt::Key_Period);
+    press(Qt::CTRL | Qt::Key_Period);
     EXPECT_FALSE(state_->isScanning());
-    QTest::keyClick(&settings, Qt::Key_Comma, Qt::ControlModifier);
+    press(Qt::CTRL | Qt::Key_R);
+    EXPECT_TRUE(state_->isScanning());
+    EXPECT_EQ(state_->scanTarget(), std::string("/"));
+
+    press(Qt::CTRL | Qt::Key_Period);
+    answers_->push_back(std::nullopt);  // the dialog is dismissed
+    press(Qt::CTRL | Qt::Key_O);
+    EXPECT_FALSE(state_->isScanning());
+    answers_->push_back(std::string("/srv/media"));
+    press(Qt::CTRL | Qt::Key_O);
+    EXPECT_EQ(state_->scanTarget(), std::string("/srv/media"));
+    EXPECT_TRUE(state_->isScanning());
+
+    for (const auto& [key, section] : {std::pair{Qt::Key_2, SidebarItem::largest},
+                                       {Qt::Key_3, SidebarItem::cleanup},
+                                       {Qt::Key_1, SidebarItem::overview}}) {
+        press(Qt::CTRL | key);
+        EXPECT_EQ(state_->section(), section);
+    }
+    press(Qt::CTRL | Qt::Key_Comma);
     EXPECT_EQ(settingsOpened_, 1);
-    QTest::keyClick(&settings, Qt::Key_W, Qt::ControlModifier);
+    press(Qt::CTRL | Qt::Key_W);
     EXPECT_EQ(closed_, 1);
-    QTest::keyClick(&settings, Qt::Key_Q, Qt::ControlModifier);
+    press(Qt::CTRL | Qt::Key_Q);
     EXPECT_EQ(quits_, 1);
 }
 

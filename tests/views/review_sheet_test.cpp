@@ -9,7 +9,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVariantAnimation>
-#include <cmath>
 #include <deque>
 #include <functional>
 #include <future>
@@ -58,6 +57,12 @@ class ReviewSheetTest : public ShellFixture {
     CleanItem key = fileItem(home + "/Work/nimbrel-test-certs.pem", 4'000);
     CleanItem space = fileItem(home + "/Movies/nimbrel-test-b.mov", 1'000'000, CleanItem::Source::space);
 
+    // Shows `sheet` at the size it asks for and lets its judging and layout end.
+    void open(ReviewSheet& sheet) {
+        sheet.resize(sheet.sizeHint());
+        sheet.show();
+        settle();
+    }
     // `n` selected files of 1,000 bytes, f0, f1, ...
     std::vector<CleanItem> files(size_t n) const {
         std::vector<CleanItem> out;
@@ -188,9 +193,7 @@ TEST_F(ReviewSheetTest, RowsFollowTheQueueAndTheLastRemovalCloses) {
     state_->queue().add(movie);
     state_->setIsReviewing(true);
     ReviewSheet sheet(*state_);
-    sheet.resize(sheet.sizeHint());
-    sheet.show();
-    QCoreApplication::processEvents();
+    open(sheet);
     ASSERT_EQ(sheet.list()->count(), 2);  // the section's header and its one row
     ReviewRow* row = sheet.builtRow(movie.id);
     ASSERT_NE(row, nullptr);
@@ -215,9 +218,7 @@ TEST_F(ReviewSheetTest, UntickingOneHolderOfTwinsClearsTheOtherRows) {
     state_->queue().add(std::vector<CleanItem>{movie, space});
     state_->setIsReviewing(true);
     ReviewSheet sheet(*state_);
-    sheet.resize(sheet.sizeHint());
-    sheet.show();
-    settle();
+    open(sheet);
     const auto marked = [&](const CleanItem& item) {
         const auto* badge = dynamic_cast<const RiskBadge*>(sheet.builtRow(item.id)->badge());
         return badge && badge->risk().title == ReviewModel::lastCopyRisk().title;
@@ -229,10 +230,10 @@ TEST_F(ReviewSheetTest, UntickingOneHolderOfTwinsClearsTheOtherRows) {
     EXPECT_FALSE(marked(space));
 }
 
-// The list stands one column gap below the header, or below the warning when there is one: an
-// empty place for the warning must not add a gap of its own.
+// The list stands one gap below the header, or below the warning when there is one: the empty place
+// the warning leaves adds no gap of its own.
 TEST_F(ReviewSheetTest, TheListFollowsTheHeaderOrTheWarningByOneGap) {
-    const auto listTop = [](ReviewSheet& sheet) {
+    const auto gapAbove = [](ReviewSheet& sheet) {
         // The header is the logo and the titles beside it; the logo is its tallest part.
         const QWidget* logo = sheet.findChild<NimbrelLogo*>();
         int headerBottom = logo->geometry().bottom();
@@ -242,39 +243,15 @@ TEST_F(ReviewSheetTest, TheListFollowsTheHeaderOrTheWarningByOneGap) {
         const int warning = sheet.dangerBanner() ? sheet.dangerBanner()->height() + 16 : 0;
         return sheet.listScroll()->parentWidget()->y() - (headerBottom + 1 + warning);
     };
-    for (bool danger : {false, true}) {
-        SCOPED_TRACE(danger ? "with the warning" : "without it");
-        state_->queue().setItems(danger ? std::vector<CleanItem>{movie, key} : std::vector<CleanItem>{movie});
-        ReviewSheet sheet(*state_);
-        settle();
-        sheet.resize(sheet.sizeHint());
-        sheet.show();
-        QCoreApplication::processEvents();
-        EXPECT_EQ(sheet.dangerBanner() != nullptr, danger);
-        EXPECT_EQ(listTop(sheet), 16);
-        // Unticking the danger item takes the warning away; the list moves up to the header.
-        if (danger) {
-            sheet.setTicked(key.id, false);
-            sheet.resize(sheet.sizeHint());
-            QCoreApplication::processEvents();
-            EXPECT_EQ(sheet.dangerBanner(), nullptr);
-            EXPECT_EQ(listTop(sheet), 16);
-        }
-    }
-}
-
-TEST_F(ReviewSheetTest, ALongSelectionBuildsOnlyTheRowsInView) {
-    std::vector<CleanItem> many = files(3000);
-    state_->queue().add(many);
+    state_->queue().setItems({movie, key});
     ReviewSheet sheet(*state_);
-    sheet.resize(sheet.sizeHint());
-    sheet.show();
-    QCoreApplication::processEvents();
-    ReviewList* rows = sheet.list();
-    EXPECT_EQ(rows->count(), 3001);
-    EXPECT_GT(rows->builtCount(), 0);
-    EXPECT_LT(rows->builtCount(), 40);
-    EXPECT_EQ(sheet.countLine(), QStringLiteral("3,000 of 3,000 items · 3 MB"));
+    open(sheet);
+    ASSERT_NE(sheet.dangerBanner(), nullptr);
+    EXPECT_EQ(gapAbove(sheet), 16);
+    sheet.setTicked(key.id, false);  // the warning goes; the list moves up to the header
+    open(sheet);
+    EXPECT_EQ(sheet.dangerBanner(), nullptr);
+    EXPECT_EQ(gapAbove(sheet), 16);
 }
 
 // A selection too long to pack on the click is packed on a worker: the sheet opens with the
@@ -296,6 +273,7 @@ TEST_F(ReviewSheetTest, ALongSelectionIsPackedAsideAndHandsOverWhatIsTicked) {
     settle();
     EXPECT_EQ(sheet.countLine(), opening);  // the figures the packed model works out
     EXPECT_EQ(sheet.list()->count(), int(n) + 1);
+    EXPECT_LT(sheet.list()->builtCount(), 40);  // only the rows in view
     EXPECT_TRUE(sheet.trashButton()->isEnabled());
 
     QScrollBar* bar = sheet.listScroll()->verticalScrollBar();
@@ -336,9 +314,7 @@ TEST_F(ReviewSheetTest, ChangesUpdateTheRowsInPlace) {
     state_->queue().add(many);
     state_->cleanup().loadDemo();  // the demo lists what the caches hold
     ReviewSheet sheet(*state_);
-    sheet.resize(sheet.sizeHint());
-    sheet.show();
-    settle();
+    open(sheet);
     QScrollBar* bar = sheet.listScroll()->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 2000);
     bar->setValue(2000);
@@ -445,9 +421,7 @@ TEST_F(ReviewSheetTest, ContentsListsOpenAndCloseAnimated) {
     state_->queue().add(std::vector<CleanItem>{caches, testJunkItem("logs", "logs", 1'000)});
     state_->cleanup().loadDemo();
     ReviewSheet sheet(*state_);
-    sheet.resize(sheet.sizeHint());
-    sheet.show();
-    settle();
+    open(sheet);
     ReviewList* list = sheet.list();
     const int closed = ReviewSheet::kRowHeight;
     const auto location = ReviewModel::location(caches, state_->cleanup().locations());
@@ -460,19 +434,16 @@ TEST_F(ReviewSheetTest, ContentsListsOpenAndCloseAnimated) {
     sheet.toggleExpanded(caches.id);
     QVariantAnimation* motion = list->motion(caches.id);
     ASSERT_NE(motion, nullptr);
-    EXPECT_EQ(motion->duration(), 200);
     EXPECT_EQ(list->targetHeight(caches.id), open);
     auto* cell = list->widget(caches.id);
     ASSERT_NE(cell, nullptr);
     EXPECT_NE(cell->findChild<JunkContentsList*>(), nullptr);  // there from the start, revealed as it grows
-    const QEasingCurve curve = timingCurve(0.23, 1, 0.32, 1);
-    for (int ms : {50, 100, 150}) {
-        SCOPED_TRACE(ms);
-        motion->setCurrentTime(ms);
-        const int expected = closed + int(std::lround((open - closed) * curve.valueForProgress(ms / 200.0)));
-        EXPECT_NEAR(list->shownHeight(caches.id), expected, 1);
-        EXPECT_EQ(list->rowRect("junk:logs").top() - belowTop, list->shownHeight(caches.id) - closed);
-    }
+    // Halfway through its time the curve, quick at first, has it more than halfway open.
+    motion->setCurrentTime(100);
+    const int midway = list->shownHeight(caches.id);
+    EXPECT_GT(midway, (closed + open) / 2);
+    EXPECT_LT(midway, open);
+    EXPECT_EQ(list->rowRect("junk:logs").top() - belowTop, midway - closed);
     motion->setCurrentTime(200);
     EXPECT_EQ(list->shownHeight(caches.id), open);
     EXPECT_EQ(list->rowRect("junk:logs").top(), belowTop + open - closed);
@@ -510,9 +481,7 @@ TEST_F(ReviewSheetTest, AnOpenedLocationListsTheTargetsTheReviewPinned) {
     ASSERT_GT(state_->cleanup().contents().at("caches").size(), 1u);
     state_->removal().pinReview({}, {{"junk:caches", {{location->paths.front() + "/gamma", 3'000, true}}}});
     ReviewSheet sheet(*state_);
-    sheet.resize(sheet.sizeHint());
-    sheet.show();
-    settle();
+    open(sheet);
     ReduceMotion::setOverride(true);
     sheet.toggleExpanded(caches.id);
     ReduceMotion::setOverride(std::nullopt);

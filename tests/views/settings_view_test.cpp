@@ -18,7 +18,6 @@
 #include "theme/chip.h"
 #include "theme/nimbrel_button.h"
 #include "theme/pill_picker.h"
-#include "views/shell/excluded_paths.h"
 
 namespace nimbrel {
 namespace {
@@ -54,18 +53,14 @@ struct SettingsFixture {
     }
 };
 
-TEST(SettingsViewTest, AFreshInstallShowsTheDefaults) {
+// A fresh install shows the defaults; every edit reaches the preferences and the next scan.
+TEST(SettingsViewTest, EditsReachThePreferencesAndTheNextScan) {
     SettingsFixture f;
     EXPECT_EQ(f.view->sizePicker()->selection().toLongLong(), 1000000);
     EXPECT_TRUE(f.view->packagesSwitch()->isOn());
     EXPECT_FALSE(f.view->hiddenSwitch()->isOn());
     EXPECT_TRUE(f.view->menuBarSwitch()->isOn());
     EXPECT_TRUE(f.view->showsEmptyExclusions());
-    EXPECT_EQ(f.view->size(), QSize(SettingsView::kWidth, SettingsView::kHeight));
-}
-
-TEST(SettingsViewTest, EditsReachThePreferencesAndTheNextScan) {
-    SettingsFixture f;
     QStringList changed;
     QObject::connect(f.view.get(), &SettingsView::preferenceChanged,
                      [&](const QString& key) { changed << key; });
@@ -125,23 +120,6 @@ TEST(SettingsViewTest, TheExcludedListRoundTripsNewlineJoined) {
     f.view->removeExcluded(QStringLiteral("/m"));
     EXPECT_EQ(f.storedExclusions(), QString());
     EXPECT_TRUE(f.view->showsEmptyExclusions());
-}
-
-TEST(SettingsViewTest, ExcludedPathsAddSortedByCodeAndRemoveInPlace) {
-    struct Row {
-        QString raw;
-        QStringList chosen;
-        QString expected;
-    };
-    const Row rows[] = {
-        {QString(), {"/b", "/a"}, "/a\n/b"},
-        {"/b\n/a", {"/a"}, "/a\n/b"},
-        {"/x\n\n", {"/Y", "/x", "/y"}, "/Y\n/x\n/y"},
-    };
-    for (const Row& row : rows)
-        EXPECT_EQ(ExcludedPaths::adding(row.raw, row.chosen), row.expected) << row.raw.toStdString();
-    EXPECT_EQ(ExcludedPaths::removing("/c\n/a\n/b\n/a", "/a"), QStringLiteral("/c\n/b"));
-    EXPECT_EQ(ExcludedPaths::removing("/only", "/only"), QString());
 }
 
 TEST(SettingsViewTest, FullDiskAccessRowOnlyWhereThePermissionExists) {

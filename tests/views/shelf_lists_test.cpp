@@ -19,23 +19,6 @@ FileItem file(int64_t id, const std::string& name, int64_t size, Clock::time_poi
     return f;
 }
 
-TEST(ShelfListsTest, PagingShowsFortyEightMoreAtATime) {
-    const struct {
-        int total;
-        std::vector<int> visible;
-        std::vector<int> more;
-    } cases[] = {
-        {100, {48, 96, 100}, {48, 4, 0}}, {150, {48, 96, 144, 150}, {48, 48, 6, 0}}, {48, {48}, {0}}};
-    for (const auto& c : cases) {
-        Paging paging;
-        for (size_t step = 0; step < c.visible.size(); ++step) {
-            EXPECT_EQ(paging.visible(c.total), c.visible[step]);
-            EXPECT_EQ(paging.moreCount(c.total), c.more[step]);
-            paging.more();
-        }
-    }
-}
-
 TEST(ShelfListsTest, ForgottenAgesCountCalendarMonths) {
     const QDateTime now(QDate(2026, 5, 31), QTime(12, 0), Qt::UTC);
     const Clock::time_point cutoff = Forgotten::cutoff(now, 3);

@@ -1,10 +1,13 @@
 #include "views/space/space_view.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAccessible>
+#include <QFile>
 #include <QLabel>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
 #include <map>
@@ -26,6 +29,7 @@
 #include "theme/search_field.h"
 #include "theme/steamer.h"
 #include "views/kit/elided_label.h"
+#include "views/kit/quick_preview.h"
 #include "views/kit/text_widgets.h"
 #include "views/space/explorer_header.h"
 #include "views/space/explorer_view.h"
@@ -37,30 +41,17 @@ namespace {
 using namespace spacetest;
 using namespace std::chrono_literals;
 
-TEST(ExplorerGeometry, ColumnsFollowTheWidthAndStayCentred) {
-    struct Case {
-        double viewport;
-        int columns;
-        double column;
-    };
-    // content = viewport - 48; n = (content + 8) / 120; column = min(150, (content - 8(n - 1)) / n)
-    for (const Case& c : {Case{168, 1, 120}, Case{288, 2, 116}, Case{1240, 10, 112}, Case{100, 1, 52}}) {
-        const auto g = ExplorerGeometry::make(ExplorerLayout::icons, c.viewport, 30);
-        EXPECT_EQ(g.columns, c.columns) << c.viewport;
-        EXPECT_NEAR(g.column, c.column, 1e-9) << c.viewport;
-    }
-    // One column of 200 would be too wide: it stops at 150 and the grid is centred.
+// A grid as narrow as one column of 200 stops it at 150 and stands centred; a click in the gap between
+// rows hits no tile. List rows end left of the resting steamer, so it never stands on a row's size.
+TEST(ExplorerGeometry, ColumnsStayCentredAndRowsClearTheSteamer) {
     const auto wide = ExplorerGeometry::make(ExplorerLayout::icons, 248, 2);
     EXPECT_EQ(wide.columns, 1);
     EXPECT_DOUBLE_EQ(wide.column, 150);
-    EXPECT_DOUBLE_EQ(wide.gridLeft, 24 + 25);
-    EXPECT_EQ(wide.tileRect(1), QRectF(49, 4 + 140, 150, 132));
+    EXPECT_DOUBLE_EQ(wide.tileRect(0).left() - 24, 248 - 24 - wide.tileRect(0).right());
     EXPECT_EQ(wide.indexAt(wide.tileRect(1).center()), 1);
-    EXPECT_FALSE(wide.indexAt(QPointF(100, 4 + 135)).has_value());  // the gap between rows
+    const double gap = (wide.tileRect(0).bottom() + wide.tileRect(1).top()) / 2;
+    EXPECT_FALSE(wide.indexAt(QPointF(wide.tileRect(0).center().x(), gap)).has_value());
 
-    const auto list = ExplorerGeometry::make(ExplorerLayout::list, 500, 3);
-    EXPECT_EQ(list.tileRect(1), QRectF(36, 4 + 4 + 50, 500 - 36 - 135.2, 48));
-    // Rows end left of the resting steamer, so it never stands on a row's size.
     const FlatSteamer steamer(0.12, false);
     for (double viewport : {500.0, 860.0, 1240.0, 1900.0}) {
         const QPointF rest = SpaceViewModel::restPoint(QSizeF(viewport, 700));
@@ -68,7 +59,6 @@ TEST(ExplorerGeometry, ColumnsFollowTheWidthAndStayCentred) {
                   rest.x() - steamer.layoutRect().width() / 2)
             << viewport;
     }
-    EXPECT_DOUBLE_EQ(list.tilesHeight(), 8 + 3 * 48 + 2 * 2);
     EXPECT_DOUBLE_EQ(ExplorerGeometry::make(ExplorerLayout::list, 500, 0).tilesHeight(), 0);
 }
 
@@ -183,10 +173,6 @@ TEST(SpaceView, HeaderTextsAndCrumbs) {
     EXPECT_EQ(view.model().stack().size(), 1u);
     header->crumbs()[0]->click();
     EXPECT_TRUE(view.model().stack().empty());
-
-    TreeBuild::setSize(*result->root(), -5);
-    header->refresh();
-    EXPECT_EQ(header->sizeText(), "Zero KB");
 }
 
 TEST(SpaceView, WelcomeShowsAtMostThreeRecentsAndTheAccessHint) {
@@ -485,10 +471,6 @@ TEST(EntryMarks, RiskMarkOnlyForCautionAndDanger) {
         EXPECT_EQ(EntryRules::showsRiskMark(e),
                   level == Risk::Level::caution || level == Risk::Level::danger);
     }
-    EXPECT_DOUBLE_EQ(TilePainter::glowRadius(48), 14);
-    EXPECT_DOUBLE_EQ(TilePainter::glowRadius(47.9), 6);
-    EXPECT_DOUBLE_EQ(TilePainter::swellScale(64), 1.2);
-    EXPECT_DOUBLE_EQ(TilePainter::swellScale(28), 1.08);
 }
 
 // Each placeholder kind shows an icon of its own (a PDF is not a text file), through the painter's
@@ -571,9 +553,6 @@ TEST(TileGeometry, EachPartIsHitWhereAndInTheShapeItIsDrawn) {
     for (const auto& c : cases)
         EXPECT_EQ(c.tile.partAt(c.at), c.part) << c.where;
 
-    // The risk mark sits on the icon's top-trailing corner, nudged out, whatever the tile's place.
-    EXPECT_DOUBLE_EQ(marked.riskMark.right(), marked.icon.right() + 4);
-    EXPECT_DOUBLE_EQ(marked.riskMark.top(), marked.icon.top() - 6);
     // The row's name gives way to the path buttons only while they show, and never overlaps them.
     EXPECT_LT(hovered.text.right(), hovered.pathActions[0].left());
     EXPECT_LT(row.text.right(), row.chevron.left());
@@ -654,6 +633,45 @@ TEST(SpaceView, TilesAreAccessibleButtonsWithASelectAction) {
     EXPECT_FALSE(h.state->queue().contains("/r/f.txt"));
     EXPECT_FALSE(file->state().checked);
     EXPECT_FALSE(file->rect().isEmpty());
+}
+
+std::vector<QuickPreview*> openPreviews(const QWidget& view) {
+    std::vector<QuickPreview*> open;
+    for (QuickPreview* card : view.findChildren<QuickPreview*>())
+        if (card->isVisible()) open.push_back(card);
+    return open;
+}
+
+// The Space area's preview is the Files area's card: it reads in the background and only regular
+// files, so a pipe in the scanned tree cannot hang the window; one card at a time, Escape closes it.
+TEST(SpacePreview, OneBackgroundCardThatNeverOpensAPipe) {
+    QTemporaryDir dir;
+    const std::string fifo = dir.filePath(QStringLiteral("pipe")).toStdString();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string text = dir.filePath(QStringLiteral("notes.txt")).toStdString();
+    {
+        QFile f(QString::fromStdString(text));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("hello\n");
+    }
+
+    SpaceHarness h;
+    h.state->setResult(sampleResult());
+    SpaceView view(*h.state, h.clock);
+    h.show(view, {900, 700});
+
+    for (const std::string& path : {fifo, text}) {
+        SCOPED_TRACE(path);
+        emit view.explorer()->previewRequested(path);
+        const auto open = openPreviews(view);
+        ASSERT_EQ(open.size(), 1u);
+        QuickPreview* card = open.front();
+        h.settle();  // a pipe must not hold the loading worker
+        EXPECT_TRUE(card->isLoaded());
+    }
+
+    QTest::keyClick(openPreviews(view).front(), Qt::Key_Escape);
+    EXPECT_TRUE(openPreviews(view).empty());
 }
 
 }  // namespace

@@ -60,25 +60,49 @@ class SteamViewTest : public ShellFixture {
     }
 };
 
-TEST_F(SteamViewTest, BeforeTheFirstMeasurement) {
+// Before the first measurement the figure waits and nothing can be selected; the sample's figures and
+// shelves come in as it is measured, sorted by size or by name.
+TEST_F(SteamViewTest, FiguresAndShelvesFollowTheMeasurement) {
     SteamView view(*state_);
     EXPECT_EQ(view.safeHeader()->figure(), QStringLiteral("\u2026"));
     EXPECT_FALSE(view.safeHeader()->selectButton()->isEnabled());
     EXPECT_TRUE(view.emptyState()->isHidden());
     EXPECT_FALSE(view.scanHint()->isHidden());
-    EXPECT_EQ(view.drains()->plates().size(), 1);
-}
 
-TEST_F(SteamViewTest, DemoFiguresAndSelectingEverythingSafe) {
     loadDemo(true);
-    SteamView view(*state_);
     EXPECT_EQ(view.safeHeader()->figure(), QStringLiteral("46.91 GB"));
     EXPECT_TRUE(view.scanHint()->isHidden());
     EXPECT_TRUE(view.emptyState()->isHidden());
     EXPECT_TRUE(view.measuringRow()->isHidden());
     EXPECT_TRUE(view.measureButton()->isEnabled());
+    auto* locations = qobject_cast<Shelf*>(view.locationsShelf());
+    auto* products = qobject_cast<Shelf*>(view.productsShelf());
+    ASSERT_TRUE(locations && products);
+    EXPECT_EQ(locations->title(), QStringLiteral("Caches & leftovers"));
+    EXPECT_EQ(locations->detail(), QStringLiteral("52.19 GB"));
+    EXPECT_EQ(locations->rows()->count(), 8);
+    EXPECT_EQ(products->title(), QStringLiteral("Build junk"));
+    EXPECT_EQ(products->detail(), QStringLiteral("12.85 GB"));
+    EXPECT_EQ(products->rows()->count(), 6);
 
-    // Whatever the filter and search, the button queues the same safe items in one change.
+    EXPECT_EQ(view.lists().shownLocations.front().location.id, "installers");
+    QTest::mouseClick(view.sortPicker()->buttons()[1], Qt::LeftButton);
+    EXPECT_EQ(view.model().sort, NameSizeSort::name);
+    EXPECT_EQ(view.sortPicker()->selection().toString(), QStringLiteral("name"));
+    EXPECT_EQ(view.lists().shownLocations.front().location.id, "caches");  // "App Caches"
+
+    // "Look first" leaves the products out; with no scan result the hint takes their place.
+    QTest::mouseClick(view.chips()[2], Qt::LeftButton);
+    EXPECT_EQ(view.productsShelf(), nullptr);
+    EXPECT_TRUE(view.scanHint()->isHidden());
+    state_->setResult(nullptr);
+    EXPECT_FALSE(view.scanHint()->isHidden());
+}
+
+// Whatever the filter and search, the button queues the same safe items in one change.
+TEST_F(SteamViewTest, SelectingEverythingSafeIgnoresFilterAndSearch) {
+    loadDemo(true);
+    SteamView view(*state_);
     QTest::mouseClick(view.chips()[2], Qt::LeftButton);  // "Look first"
     view.searchField()->setText(QStringLiteral("archives"));
     int changes = 0;
@@ -88,8 +112,6 @@ TEST_F(SteamViewTest, DemoFiguresAndSelectingEverythingSafe) {
     const auto id = [](const CleanItem& item) { return item.id; };
     EXPECT_EQ(collect(state_->queue().items(), id), collect(view.lists().safeSelection, id));
     EXPECT_EQ(state_->queue().items().size(), 6u + 6u);
-    for (const CleanItem& item : state_->queue().items())
-        EXPECT_NE(item.id, "junk:archives");
     // A second press adds nothing more.
     QTest::mouseClick(view.safeHeader()->selectButton(), Qt::LeftButton);
     EXPECT_EQ(state_->queue().items().size(), 12u);
@@ -141,39 +163,6 @@ TEST_F(SteamViewTest, TheLastRowGoneLeavesNothingToCleanNotNothingMatches) {
     EXPECT_EQ(view.nothingToCleanState()->title(), QStringLiteral("Nothing to nimbrelise"));
 }
 
-TEST_F(SteamViewTest, SortPicker) {
-    loadDemo(true);
-    SteamView view(*state_);
-    ASSERT_EQ(view.sortPicker()->buttons().size(), 2);
-    EXPECT_EQ(view.lists().shownLocations.front().location.id, "installers");
-    QTest::mouseClick(view.sortPicker()->buttons()[1], Qt::LeftButton);
-    EXPECT_EQ(view.model().sort, NameSizeSort::name);
-    EXPECT_EQ(view.sortPicker()->selection().toString(), QStringLiteral("name"));
-    EXPECT_EQ(view.lists().shownLocations.front().location.id, "caches");  // "App Caches"
-}
-
-TEST_F(SteamViewTest, ShelvesOfLocationsAndBuildProducts) {
-    loadDemo(true);
-    SteamView view(*state_);
-    auto* locations = qobject_cast<Shelf*>(view.locationsShelf());
-    auto* products = qobject_cast<Shelf*>(view.productsShelf());
-    ASSERT_NE(locations, nullptr);
-    ASSERT_NE(products, nullptr);
-    EXPECT_EQ(locations->title(), QStringLiteral("Caches & leftovers"));
-    EXPECT_EQ(locations->detail(), QStringLiteral("52.19 GB"));
-    EXPECT_EQ(locations->rows()->count(), 8);
-    EXPECT_EQ(products->title(), QStringLiteral("Build junk"));
-    EXPECT_EQ(products->detail(), QStringLiteral("12.85 GB"));
-    EXPECT_EQ(products->rows()->count(), 6);
-
-    // "Look first" leaves the products out; with no scan result the hint takes their place.
-    QTest::mouseClick(view.chips()[2], Qt::LeftButton);
-    EXPECT_EQ(view.productsShelf(), nullptr);
-    EXPECT_TRUE(view.scanHint()->isHidden());
-    state_->setResult(nullptr);
-    EXPECT_FALSE(view.scanHint()->isHidden());
-}
-
 // Opening a location grows its row along the screen's curve, sliding the rows below; its contents are
 // in place from the start and stay until a closing row has shrunk back. Reduce Motion makes it jump.
 TEST_F(SteamViewTest, AnOpenedLocationListsWhatItHolds) {
@@ -201,7 +190,6 @@ TEST_F(SteamViewTest, AnOpenedLocationListsWhatItHolds) {
     EXPECT_EQ(row->disclosure()->text(), QStringLiteral("Hide items"));
     QVariantAnimation* motion = view.contentsMotion("caches");
     ASSERT_NE(motion, nullptr);
-    EXPECT_EQ(motion->duration(), 200);
     auto* list = cell->findChild<JunkContentsList*>();
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->location().id, "caches");

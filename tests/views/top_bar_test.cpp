@@ -13,6 +13,8 @@
 #include "views/kit/elided_label.h"
 #include "views/shell/area_switcher.h"
 #include "views/shell/free_space_chip.h"
+#include "views/shell/scan_menu.h"
+#include "views/shell/top_bar_layout.h"
 
 namespace nimbrel {
 namespace {
@@ -241,6 +243,62 @@ TEST_F(TopBarTest, FreeSpaceChipFollowsTheRootVolume) {
     state_->setSection(SidebarItem::old);
     QTest::mouseClick(chip, Qt::LeftButton);
     EXPECT_EQ(state_->section(), SidebarItem::overview);
+}
+
+TEST(TopBarLayout, ShortFileCount) {
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    struct Case {
+        int64_t count;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "0 files"},           {1, "1 file"},          {3, "3 files"},       {999, "999 files"},
+        {1000, "1K files"},       {1234, "1.2K files"},   {9960, "10K files"},  {12400, "12K files"},
+        {123456, "123K files"},   {999499, "999K files"}, {999600, "1M files"}, {1500000, "1.5M files"},
+        {2000000000, "2B files"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shortFileCount(c.count).toStdString(), c.text) << c.count;
+
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(shortFileCount(1234).toStdString(), "1,2K files");
+    QLocale::setDefault(previous);
+}
+
+class ScanMenuTest : public ShellFixture {};
+
+TEST_F(ScanMenuTest, EveryRowDismissesBeforeItActs) {
+    std::vector<std::string> order;
+    ScanMenu* menu = nullptr;
+    QObject::connect(state_.get(), &AppState::scanTargetChanged, [&] { order.push_back("scan"); });
+    auto owner = std::make_unique<ScanMenu>(
+        *state_, [&] { order.push_back(state_->isScanning() ? "dismiss after scan" : "dismiss"); });
+    menu = owner.get();
+    const auto& lines = menu->lines();
+    const auto home =
+        std::find_if(lines.begin(), lines.end(), [](const ScanMenuLine& l) { return l.symbol == "house"; });
+    ASSERT_NE(home, lines.end());
+    menu->activate(static_cast<size_t>(home - lines.begin()));
+    EXPECT_EQ(order, (std::vector<std::string>{"dismiss", "scan"}));
+    EXPECT_EQ(state_->scanTarget(), std::string(kHome));
+
+    // A new recent shows at once while the menu is open.
+    EXPECT_EQ(menu->lines().back().target, std::string(kHome));
+}
+
+TEST_F(ScanMenuTest, NamesAreShownAsTheyAre) {
+    state_->setVolumes({testVolume("/", "Computer", 1000, 500, true),
+                        testVolume("/media/tester/x", "<b>x</b> & co", 1000, 500, false)});
+    ScanMenu menu(*state_, [] {});
+    menu.resize(menu.sizeHint());
+    bool found = false;
+    for (MenuRow* row : menu.findChildren<MenuRow*>()) {
+        if (row->text() != QStringLiteral("<b>x</b> & co")) continue;
+        found = true;
+        EXPECT_EQ(row->shownTitle(), QStringLiteral("<b>x</b> & co"));
+    }
+    EXPECT_TRUE(found);
 }
 
 }  // namespace
