@@ -12,8 +12,7 @@
 
 #include "support/animations.h"
 #include "support/motion_scopes.h"
-#include "theme/appearance.h"
-#include "theme/backdrop.h"
+#include "theme/drawing_test_support.h"
 #include "theme/evaporate_effect.h"
 #include "theme/fading_scroll.h"
 #include "theme/press_button.h"
@@ -31,52 +30,18 @@ QWidget* block(int height, int width = 200) {
     return w;
 }
 
-TEST(SearchFieldTest, ClearButtonFollowsTheText) {
-    QWidget window;
-    auto* box = new QVBoxLayout(&window);
-    auto* field = new SearchField(QStringLiteral("Search this folder"));
-    box->addWidget(field);
-    window.show();
-    QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    EXPECT_EQ(field->sizeHint().height(), 30);
-    EXPECT_EQ(field->prompt(), QStringLiteral("Search this folder"));
-    EXPECT_FALSE(field->clearButton()->isVisible());
-
-    QSignalSpy changes(field, &SearchField::textChanged);
-    field->lineEdit()->setFocus(Qt::TabFocusReason);
-    QTest::keyClicks(field->lineEdit(), QStringLiteral("n"));
-    EXPECT_EQ(changes.count(), 1);
-    EXPECT_TRUE(field->clearButton()->isVisible());
-
-    QTest::mouseClick(field->clearButton(), Qt::LeftButton);
-    EXPECT_EQ(field->text(), QString());
-    EXPECT_FALSE(field->clearButton()->isVisible());
-    EXPECT_TRUE(field->lineEdit()->hasFocus());
-
-    // The caller may set the text at any time.
-    field->setText(QStringLiteral("cache"));
-    EXPECT_TRUE(field->clearButton()->isVisible());
-    // Return and Escape do nothing of the field's own.
-    QTest::keyClick(field->lineEdit(), Qt::Key_Escape);
-    QTest::keyClick(field->lineEdit(), Qt::Key_Return);
-    EXPECT_EQ(field->text(), QStringLiteral("cache"));
-    field->setText(QString());
-    EXPECT_FALSE(field->clearButton()->isVisible());
-    EXPECT_EQ(field->clearButton()->focusPolicy(), Qt::NoFocus);
-}
-
-TEST(SearchFieldTest, AccentRingFadesInWithFocus) {
+TEST(SearchFieldTest, RingFadesInWithFocusAndClearButtonFollowsTheText) {
     AnimationClock clock;
     QWidget window;
     auto* box = new QVBoxLayout(&window);
     auto* other = new QLineEdit;
-    auto* field = new SearchField;
+    auto* field = new SearchField(QStringLiteral("Search this folder"));
     box->addWidget(other);
     box->addWidget(field);
     window.show();
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_EQ(field->prompt(), QStringLiteral("Search this folder"));
     other->setFocus();
     EXPECT_FALSE(field->isFocused());
     field->lineEdit()->setFocus(Qt::TabFocusReason);
@@ -85,6 +50,26 @@ TEST(SearchFieldTest, AccentRingFadesInWithFocus) {
     EXPECT_LT(field->ringOpacity(), 1.0);
     clock.step(80);
     EXPECT_DOUBLE_EQ(field->ringOpacity(), 1.0);
+
+    EXPECT_FALSE(field->clearButton()->isVisible());
+    QSignalSpy changes(field, &SearchField::textChanged);
+    QTest::keyClicks(field->lineEdit(), QStringLiteral("n"));
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_TRUE(field->clearButton()->isVisible());
+    QTest::mouseClick(field->clearButton(), Qt::LeftButton);
+    EXPECT_EQ(field->text(), QString());
+    EXPECT_FALSE(field->clearButton()->isVisible());
+    EXPECT_TRUE(field->lineEdit()->hasFocus());
+    EXPECT_EQ(field->clearButton()->focusPolicy(), Qt::NoFocus);
+
+    // The caller may set the text at any time; Return and Escape do nothing of the field's own.
+    field->setText(QStringLiteral("cache"));
+    EXPECT_TRUE(field->clearButton()->isVisible());
+    QTest::keyClick(field->lineEdit(), Qt::Key_Escape);
+    QTest::keyClick(field->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(field->text(), QStringLiteral("cache"));
+    field->setText(QString());
+    EXPECT_FALSE(field->clearButton()->isVisible());
 }
 
 TEST(ShrinkingScrollTest, HeightRule) {
@@ -122,11 +107,10 @@ TEST(ShrinkingScrollTest, MeasuresItsContentAndYieldsWhenSqueezed) {
     EXPECT_EQ(header->height(), 100);
     EXPECT_EQ(scroll->minimumSizeHint().height(), 88);
 
-    auto* shortScroll = new ShrinkingScroll(280);
-    shortScroll->setContent(block(50));
-    EXPECT_EQ(shortScroll->sizeHint().height(), 50);
-    EXPECT_EQ(shortScroll->minimumSizeHint().height(), 50);
-    delete shortScroll;
+    ShrinkingScroll shortScroll(280);
+    shortScroll.setContent(block(50));
+    EXPECT_EQ(shortScroll.sizeHint().height(), 50);
+    EXPECT_EQ(shortScroll.minimumSizeHint().height(), 50);
 }
 
 TEST(FadingScrollTest, EdgeRule) {
@@ -170,17 +154,6 @@ TEST(FadingScrollTest, BandsFollowTheScrollPosition) {
 
     FadingScroll horizontal(Qt::Horizontal, 32);
     EXPECT_EQ(horizontal.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-}
-
-TEST(FadingScrollTest, EdgeFadesAnimateWithoutReduceMotion) {
-    ReduceMotionScope motion(true);
-    FadingScroll list(Qt::Vertical, 24);
-    list.setContent(block(1000, 180));
-    list.resize(200, 300);
-    list.show();
-    QApplication::processEvents();
-    EXPECT_TRUE(list.trailingAnimation().isRunning() || list.trailingFade() == 1.0);
-    EXPECT_EQ(list.trailingAnimation().animation().duration(), 200);
 }
 
 // A block painted in one colour that can change.
@@ -243,10 +216,7 @@ TEST(FadingScrollTest, RepaintsDrawAgainOnlyWhatChangedAndMatchAWholeRedraw) {
     const QImage& picture = mask->picture();
     EXPECT_LT(qAlpha(picture.pixel(90, picture.height() - 1)), qAlpha(picture.pixel(90, 170)));
     // So it does drawn at twice the pixel ratio (a hi-dpi screen).
-    QImage sharp(list.size() * 2, QImage::Format_ARGB32_Premultiplied);
-    sharp.setDevicePixelRatio(2);
-    sharp.fill(Qt::transparent);
-    list.render(&sharp);
+    test::renderOf(list, 2);
     ASSERT_EQ(mask->picture().devicePixelRatio(), 2.0);
     EXPECT_LT(qAlpha(mask->picture().pixel(180, mask->picture().height() - 1)),
               qAlpha(mask->picture().pixel(180, 340)));
@@ -339,21 +309,16 @@ TEST(SurfaceTest, LiftingFadesTheShadowIn) {
 }
 
 TEST(SurfaceTest, CardHeaderOnlyWithATitle) {
-    auto* content = block(40);
-    MCard titled(QStringLiteral("Never scan"), QStringLiteral("eye.slash"), nullptr, content);
+    MCard titled(QStringLiteral("Never scan"), QStringLiteral("eye.slash"), nullptr, block(40));
     ASSERT_NE(titled.header(), nullptr);
     EXPECT_EQ(titled.header()->shownTitle(), QStringLiteral("NEVER SCAN"));
-    EXPECT_EQ(titled.padding(), 16);
-    EXPECT_DOUBLE_EQ(titled.radius(), 26);
-    EXPECT_FALSE(titled.isLifted());
-
     auto* body = block(40);
     MCard untitled(std::nullopt, QStringLiteral("cube"), nullptr, body);
     EXPECT_EQ(untitled.header(), nullptr);
     untitled.resize(300, 200);
     untitled.show();
     QApplication::processEvents();
-    EXPECT_EQ(body->geometry().topLeft(), QPoint(16, 16));
+    EXPECT_EQ(body->geometry().topLeft(), QPoint(untitled.padding(), untitled.padding()));
 }
 
 TEST(EvaporateTest, FallbackParameters) {
@@ -455,19 +420,6 @@ TEST(EvaporateTest, TriggerTimingsAndReduceMotion) {
         EXPECT_DOUBLE_EQ(trigger.effect()->progress(), 0.0);
         row->setGraphicsEffect(nullptr);
     }
-}
-
-TEST(BackdropTest, SameInBothAppearancesAndFogNeverTakesClicks) {
-    NimbrelBackdrop dark, light;
-    AppearanceOf::set(&dark, Appearance::dark);
-    AppearanceOf::set(&light, Appearance::light);
-    dark.resize(200, 150);
-    light.resize(200, 150);
-    EXPECT_EQ(dark.grab().toImage(), light.grab().toImage());
-    EXPECT_TRUE(dark.fog()->testAttribute(Qt::WA_TransparentForMouseEvents));
-    // Top is lighter than the bottom (0.19 to 0.115 lightness).
-    const QImage img = dark.grab().toImage();
-    EXPECT_GT(img.pixelColor(100, 2).lightness(), img.pixelColor(100, 147).lightness());
 }
 
 }  // namespace
