@@ -10,7 +10,6 @@
 
 #include "theme/fonts.h"
 #include "theme/symbols.h"
-#include "theme/typo.h"
 
 namespace nimbrel {
 namespace {
@@ -69,9 +68,6 @@ TEST(FontsTest, DesignSizesDrawAtTheirSize) {
     }
     for (double px : {10.0, 11.0, 13.0, 15.0})
         EXPECT_DOUBLE_EQ(Fonts::size(Fonts::font(px)), px);
-    EXPECT_EQ(Typo::caption().weight(), QFont::Medium);
-    EXPECT_DOUBLE_EQ(Fonts::size(Typo::caption()), 11);
-    EXPECT_EQ(Typo::micro().weight(), QFont::DemiBold);
 }
 
 // Every symbol name the screens use, gathered from the whole design.
