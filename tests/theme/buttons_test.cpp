@@ -10,6 +10,7 @@
 #include "support/animations.h"
 #include "support/motion_scopes.h"
 #include "theme/chip.h"
+#include "theme/drawing_test_support.h"
 #include "theme/fonts.h"
 #include "theme/icon_button.h"
 #include "theme/menu_row.h"
@@ -72,27 +73,15 @@ TEST(NimbrelButtonTest, PressShrinksAlongThePressCurve) {
     EXPECT_DOUBLE_EQ(b.currentScale(), 1.0);
 }
 
-// A widget that paints itself all over, as a backdrop or a bar's panel does.
-class Painted : public QWidget {
-  public:
-    explicit Painted(QColor colour, QWidget* parent = nullptr) : QWidget(parent), colour_(colour) {}
-
-  protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), colour_); }
-
-  private:
-    QColor colour_;
-};
-
 TEST(NimbrelButtonTest, FocusRingOnlyFromTheKeyboard) {
     // The buttons sit on a painted panel, over a backdrop that paints the whole window (the top bar
     // over the window's backdrop, the review button in the selection bar).
     for (NimbrelButton::Kind kind : {NimbrelButton::Kind::secondary, NimbrelButton::Kind::primary}) {
         QWidget window;
         window.resize(400, 120);
-        auto* backdrop = new Painted(Qt::darkBlue, &window);
+        auto* backdrop = new test::Painted(Qt::darkBlue, &window);
         backdrop->setGeometry(window.rect());
-        auto* panel = new Painted(Qt::black, &window);
+        auto* panel = new test::Painted(Qt::black, &window);
         panel->setGeometry(40, 30, 320, 60);
         auto* box = new QHBoxLayout(panel);
         box->setContentsMargins(14, 14, 14, 14);

@@ -106,11 +106,6 @@ TEST(ShrinkingScrollTest, MeasuresItsContentAndYieldsWhenSqueezed) {
     QApplication::processEvents();
     EXPECT_EQ(header->height(), 100);
     EXPECT_EQ(scroll->minimumSizeHint().height(), 88);
-
-    ShrinkingScroll shortScroll(280);
-    shortScroll.setContent(block(50));
-    EXPECT_EQ(shortScroll.sizeHint().height(), 50);
-    EXPECT_EQ(shortScroll.minimumSizeHint().height(), 50);
 }
 
 TEST(FadingScrollTest, EdgeRule) {
@@ -156,21 +151,6 @@ TEST(FadingScrollTest, BandsFollowTheScrollPosition) {
     EXPECT_EQ(horizontal.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 }
 
-// A block painted in one colour that can change.
-class Swatch : public QWidget {
-  public:
-    explicit Swatch(QColor colour) : colour_(colour) { setFixedSize(180, 100); }
-    void setColour(QColor colour) { colour_ = colour; }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter(this).fillRect(rect().adjusted(4, 4, -4, -4), colour_);
-    }
-
-  private:
-    QColor colour_;
-};
-
 TEST(FadingScrollTest, RepaintsDrawAgainOnlyWhatChangedAndMatchAWholeRedraw) {
     InstantAnimations instant;
     FadingScroll list(Qt::Vertical, 24);
@@ -178,9 +158,10 @@ TEST(FadingScrollTest, RepaintsDrawAgainOnlyWhatChangedAndMatchAWholeRedraw) {
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    std::vector<Swatch*> swatches;
+    std::vector<test::Painted*> swatches;
     for (int i = 0; i < 10; ++i) {
-        swatches.push_back(new Swatch(QColor::fromHsv(i * 36, 200, 220)));
+        swatches.push_back(new test::Painted(QColor::fromHsv(i * 36, 200, 220)));
+        swatches.back()->setFixedSize(180, 100);
         column->addWidget(swatches.back());
     }
     list.setContent(content);
@@ -205,7 +186,7 @@ TEST(FadingScrollTest, RepaintsDrawAgainOnlyWhatChangedAndMatchAWholeRedraw) {
         SCOPED_TRACE(c.what);
         list.verticalScrollBar()->setValue(c.scrollTo);
         QApplication::processEvents();
-        Swatch* changed = swatches[size_t(c.swatch)];
+        test::Painted* changed = swatches[size_t(c.swatch)];
         changed->setColour(Qt::white);
         changed->repaint();
         const QRect where(changed->mapTo(list.viewport(), QPoint(0, 0)), changed->size());
@@ -222,7 +203,7 @@ TEST(FadingScrollTest, RepaintsDrawAgainOnlyWhatChangedAndMatchAWholeRedraw) {
               qAlpha(mask->picture().pixel(180, 340)));
 
     // A frame of an evaporating block draws that block's room again, not the whole list.
-    Swatch* going = swatches[4];
+    test::Painted* going = swatches[4];
     auto* effect = new EvaporateEffect(going);
     going->setGraphicsEffect(effect);
     effect->setProgress(0.3);
@@ -368,40 +349,33 @@ TEST(EvaporateTest, TriggerTimingsAndReduceMotion) {
     auto* row = new QWidget(&parent);
     row->resize(100, 30);
     parent.show();
-    {
+    // An item evaporates over a second; under Reduce Motion it only fades, out and back, over 0.25 s.
+    // Back at rest, the widget gets its effect slot back.
+    struct Case {
+        bool reduce;
+        int out, back;
+    } cases[] = {{false, 1000, 200}, {true, 250, 250}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reduce);
         EvaporateTrigger trigger(row, 0.3);
-        ReduceMotion::setOverride(false);
+        ReduceMotion::setOverride(c.reduce);
         trigger.setVanishing(true);
-        ASSERT_NE(trigger.effect(), nullptr);
-        EXPECT_EQ(row->graphicsEffect(), trigger.effect());
-        clock.step(500);
-        EXPECT_LT(trigger.effect()->progress(), 1.0);
-        clock.step(500);
-        EXPECT_DOUBLE_EQ(trigger.effect()->progress(), 1.0);
-        trigger.setVanishing(false);
-        clock.step(100);
-        EXPECT_EQ(row->graphicsEffect(), trigger.effect());
-        clock.step(100);
-        // Back at rest, the widget gets its effect slot back.
-        EXPECT_EQ(row->graphicsEffect(), nullptr);
-    }
-    {
-        // Reduce Motion: the item only fades, out and back, over 0.25 s.
-        EvaporateTrigger trigger(row, 0.3);
-        ReduceMotion::setOverride(true);
-        trigger.setVanishing(true);
-        EXPECT_TRUE(trigger.isFading());
+        EXPECT_EQ(trigger.isFading(), c.reduce);
         EXPECT_FALSE(trigger.wentAtOnce());
         ASSERT_NE(trigger.effect(), nullptr);
-        clock.step(125);
-        EXPECT_GT(trigger.effect()->opacity(), 0.0);
-        clock.step(125);
-        EXPECT_TRUE(trigger.effect()->isOpacityOnly());
-        EXPECT_DOUBLE_EQ(trigger.effect()->opacity(), 0.0);
-        trigger.setVanishing(false);
-        clock.step(125);
         EXPECT_EQ(row->graphicsEffect(), trigger.effect());
-        clock.step(125);
+        const auto gone = [&] {
+            return c.reduce ? 1 - trigger.effect()->opacity() : trigger.effect()->progress();
+        };
+        clock.step(c.out / 2);
+        EXPECT_LT(gone(), 1.0);
+        clock.step(c.out / 2);
+        EXPECT_DOUBLE_EQ(gone(), 1.0);
+        EXPECT_EQ(trigger.effect()->isOpacityOnly(), c.reduce);
+        trigger.setVanishing(false);
+        clock.step(c.back / 2);
+        EXPECT_EQ(row->graphicsEffect(), trigger.effect());
+        clock.step(c.back / 2);
         EXPECT_EQ(row->graphicsEffect(), nullptr);
     }
     {

@@ -20,6 +20,19 @@ class PuffsGuard {
     ~PuffsGuard() { StageAssets::setPuffsForTesting(std::nullopt); }
 };
 
+// A widget that paints itself all over in one colour, which may change.
+class Painted : public QWidget {
+  public:
+    explicit Painted(QColor colour, QWidget* parent = nullptr) : QWidget(parent), colour_(colour) {}
+    void setColour(QColor colour) { colour_ = colour; }
+
+  protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), colour_); }
+
+  private:
+    QColor colour_;
+};
+
 inline QImage whitePuff() {
     QImage img(32, 32, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::white);
