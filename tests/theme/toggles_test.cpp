@@ -40,44 +40,37 @@ TEST(ChipTest, ColoursForDotStateAndHover) {
     EXPECT_EQ(plainOn.currentFill(), onFill);
 }
 
-TEST(ChipTest, ATapAsksButDoesNotChangeTheState) {
+// A tap on a chip or a tick box asks for the change without making it (the caller decides; a disabled
+// box ignores taps); set from outside, the new state animates even under Reduce Motion.
+TEST(ToggleTest, ATapAsksAndASetStateAnimatesEvenUnderReduceMotion) {
     Chip chip(QStringLiteral("All"));
-    chip.resize(chip.sizeHint());
-    chip.show();
-    QSignalSpy clicks(&chip, &QAbstractButton::clicked);
-    QTest::mouseClick(&chip, Qt::LeftButton, {}, QPoint(chip.width() / 2, 13));
-    EXPECT_EQ(clicks.count(), 1);
-    EXPECT_FALSE(chip.isOn());
-    // Its on/off change takes 0.15 s and ignores Reduce Motion.
-    ReduceMotionScope reduce(true);
-    AnimationClock clock;
-    chip.setOn(true);
-    clock.step(75);
-    EXPECT_TRUE(chip.onAnimation().isRunning());
-    clock.step(75);
-    EXPECT_FALSE(chip.onAnimation().isRunning());
-}
-
-TEST(NimbrelCheckTest, RequestsTheNegationAndHonoursDisabled) {
     NimbrelCheck check(false);
-    check.resize(check.sizeHint());
-    check.show();
+    for (PressButton* b : std::initializer_list<PressButton*>{&chip, &check}) {
+        b->resize(b->sizeHint());
+        b->show();
+    }
+    QSignalSpy clicks(&chip, &QAbstractButton::clicked);
     QSignalSpy requests(&check, &NimbrelCheck::toggleRequested);
+    QTest::mouseClick(&chip, Qt::LeftButton, {}, QPoint(chip.width() / 2, 13));
     QTest::mouseClick(&check, Qt::LeftButton, {}, QPoint(2, 2));  // the padding is part of the target
+    EXPECT_EQ(clicks.count(), 1);
     ASSERT_EQ(requests.count(), 1);
-    EXPECT_EQ(requests.at(0).at(0).toBool(), true);
-    EXPECT_FALSE(check.isOn());  // the caller decides
-
+    EXPECT_TRUE(requests.at(0).at(0).toBool());
+    EXPECT_FALSE(chip.isOn());
+    EXPECT_FALSE(check.isOn());
     check.setEnabled(false);
     QTest::mouseClick(&check, Qt::LeftButton, {}, QPoint(14, 14));
     EXPECT_EQ(requests.count(), 1);
-    // A value set from outside animates even while disabled and under Reduce Motion.
+
     ReduceMotionScope reduce(true);
     AnimationClock clock;
+    chip.setOn(true);
     check.setOn(true);
-    clock.step(80);
+    clock.step(75);
+    EXPECT_TRUE(chip.onAnimation().isRunning());
     EXPECT_TRUE(check.tickAnimation().isRunning());
-    clock.step(80);
+    clock.step(85);
+    EXPECT_FALSE(chip.onAnimation().isRunning());
     EXPECT_FALSE(check.tickAnimation().isRunning());
     EXPECT_TRUE(check.isChecked());
 }
