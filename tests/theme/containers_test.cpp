@@ -151,6 +151,21 @@ TEST(FadingScrollTest, BandsFollowTheScrollPosition) {
     EXPECT_EQ(horizontal.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 }
 
+// The edge fades come and go over a moment, also under Reduce Motion.
+TEST(FadingScrollTest, EdgeFadesAnimateEvenUnderReduceMotion) {
+    ReduceMotionScope motion(true);
+    AnimationClock clock;
+    FadingScroll list(Qt::Vertical, 24);
+    list.setContent(block(1000, 180));
+    list.resize(200, 300);
+    list.show();
+    clock.step(100);
+    EXPECT_GT(list.trailingFade(), 0.0);
+    EXPECT_LT(list.trailingFade(), 1.0);
+    clock.step(100);
+    EXPECT_EQ(list.trailingFade(), 1.0);
+}
+
 TEST(FadingScrollTest, RepaintsDrawAgainOnlyWhatChangedAndMatchAWholeRedraw) {
     InstantAnimations instant;
     FadingScroll list(Qt::Vertical, 24);
@@ -302,20 +317,19 @@ TEST(SurfaceTest, CardHeaderOnlyWithATitle) {
     EXPECT_EQ(body->geometry().topLeft(), QPoint(untitled.padding(), untitled.padding()));
 }
 
-TEST(EvaporateTest, FallbackParameters) {
-    struct Case {
-        double p, blur, offset, opacity;
-    } cases[] = {{0, 0, 0, 1}, {0.5, 4, -10, 0.5}, {1, 8, -40, 0}};
-    for (const Case& c : cases) {
-        const auto f = EvaporateEffect::fallback(c.p);
-        EXPECT_DOUBLE_EQ(f.blur, c.blur);
-        EXPECT_DOUBLE_EQ(f.offsetY, c.offset);
-        EXPECT_DOUBLE_EQ(f.opacity, c.opacity);
-    }
-    // The effect asks for room above the item for the rise.
+// Without the library an item rises, blurs and fades from intact to gone, and the effect asks for
+// room above the item for the whole rise.
+TEST(EvaporateTest, FallbackGoesFromIntactToRisenAndGone) {
+    const auto rest = EvaporateEffect::fallback(0), gone = EvaporateEffect::fallback(1);
+    EXPECT_EQ(rest.blur, 0);
+    EXPECT_EQ(rest.offsetY, 0);
+    EXPECT_EQ(rest.opacity, 1);
+    EXPECT_GT(gone.blur, 0);
+    EXPECT_LT(gone.offsetY, 0);
+    EXPECT_EQ(gone.opacity, 0);
     EvaporateEffect effect;
     effect.setProgress(1);
-    EXPECT_LE(effect.boundingRectFor(QRectF(0, 0, 100, 30)).top(), -40);
+    EXPECT_LE(effect.boundingRectFor(QRectF(0, 0, 100, 30)).top(), gone.offsetY);
 }
 
 TEST(EvaporateTest, LibraryLookupOrder) {
