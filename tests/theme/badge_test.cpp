@@ -49,6 +49,9 @@ TEST(RiskBadge, OnlyCautionAndDangerShow) {
             EXPECT_EQ(badge->foreground(), Palette::honeyInk().resolve(Appearance::light));
         }
     }
+    // Danger looks unlike caution.
+    EXPECT_NE(RiskBadge(riskOf(Risk::Level::danger)).fill(), RiskBadge(riskOf(Risk::Level::caution)).fill());
+    EXPECT_STRNE(RiskBadge::symbolName(Risk::Level::danger), RiskBadge::symbolName(Risk::Level::caution));
     auto* right = new QWidget;
     right->setFixedSize(20, 10);
     row->addWidget(right);

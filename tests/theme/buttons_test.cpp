@@ -55,6 +55,9 @@ TEST(NimbrelButtonTest, ClicksHoverAndDisabledState) {
     EXPECT_LT(b->disabledOpacity(), 1.0);
     QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(b->width() / 2, b->height() / 2));
     EXPECT_EQ(clicks.count(), 1);
+
+    // A danger button's title stands out from an ordinary one's.
+    EXPECT_NE(NimbrelButton({}, Kind::danger).foreground(), NimbrelButton({}, Kind::secondary).foreground());
 }
 
 TEST(NimbrelButtonTest, PressShrinksAlongThePressCurve) {
