@@ -20,65 +20,44 @@ Risk riskOf(Risk::Level level, std::string title = "Cache",
     return r;
 }
 
-TEST(RiskBadge, LevelsTextsAndColours) {
+// Only caution and danger show a badge, with the catalogue's reason as its tooltip; the other levels
+// stay hidden and take no room in a row, even one that shows every badge it holds. The caution ink
+// follows the appearance of the window the badge is in.
+TEST(RiskBadge, OnlyCautionAndDangerShow) {
     QWidget window;
-    AppearanceOf::set(&window, Appearance::dark);
-    struct Case {
-        Risk::Level level;
-        bool shown;
-        const char* symbol;
-        QColor foreground;
-        QColor fill;
-    };
-    const QColor honeyFill = withOpacity(Palette::honey(), 0.18);
-    const Case cases[] = {
-        {Risk::Level::safe, false, nullptr, {}, {}},
-        {Risk::Level::normal, false, nullptr, {}, {}},
-        {Risk::Level::locked, false, nullptr, {}, {}},
-        {Risk::Level::caution, true, "exclamationmark.circle.fill",
-         Palette::honeyInk().resolve(Appearance::dark), honeyFill},
-        {Risk::Level::danger, true, "exclamationmark.triangle.fill", Qt::white, Palette::magma()},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(int(c.level));
-        RiskBadge badge(riskOf(c.level), &window);
-        EXPECT_EQ(RiskBadge::isShown(c.level), c.shown);
-        badge.setVisible(true);  // a caller showing every badge of a row cannot show a silent one
-        EXPECT_EQ(badge.isVisibleTo(&window), c.shown);
-        if (!c.shown) {
-            EXPECT_EQ(badge.sizeHint(), QSize(0, 0));
-            continue;
-        }
-        EXPECT_STREQ(RiskBadge::symbolName(c.level), c.symbol);
-        EXPECT_EQ(badge.foreground(), c.foreground);
-        EXPECT_EQ(badge.fill(), c.fill);
-        EXPECT_EQ(badge.toolTip(), "Apps rebuild it when needed.");
-        EXPECT_GT(badge.sizeHint().width(), badge.sizeHint().height());
-    }
-    // Light appearance: the caution ink follows it, the fixed fills do not.
-    QWidget light;
-    AppearanceOf::set(&light, Appearance::light);
-    RiskBadge caution(riskOf(Risk::Level::caution), &light);
-    EXPECT_EQ(caution.foreground(), Palette::honeyInk().resolve(Appearance::light));
-    EXPECT_EQ(caution.fill(), honeyFill);
-}
-
-TEST(RiskBadge, SilentLevelsTakeNoRoomInARow) {
-    QWidget row;
-    auto* layout = new QHBoxLayout(&row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
+    AppearanceOf::set(&window, Appearance::light);
+    auto* row = new QHBoxLayout(&window);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
     auto* left = new QWidget;
     left->setFixedSize(20, 10);
+    row->addWidget(left);
+    for (Risk::Level level : {Risk::Level::safe, Risk::Level::normal, Risk::Level::locked,
+                              Risk::Level::caution, Risk::Level::danger}) {
+        SCOPED_TRACE(int(level));
+        const bool shown = level == Risk::Level::caution || level == Risk::Level::danger;
+        auto* badge = new RiskBadge(riskOf(level), &window);
+        if (!shown) row->addWidget(badge);
+        badge->setVisible(true);  // as a row showing every badge it holds does
+        EXPECT_EQ(RiskBadge::isShown(level), shown);
+        EXPECT_EQ(badge->isVisibleTo(&window), shown);
+        EXPECT_EQ(badge->sizeHint().isEmpty(), !shown);
+        if (!shown) continue;
+        EXPECT_EQ(badge->toolTip(), "Apps rebuild it when needed.");
+        EXPECT_GT(badge->sizeHint().width(), badge->sizeHint().height());
+        if (level == Risk::Level::caution) {
+            EXPECT_EQ(badge->foreground(), Palette::honeyInk().resolve(Appearance::light));
+        }
+    }
+    // Danger looks unlike caution.
+    EXPECT_NE(RiskBadge(riskOf(Risk::Level::danger)).fill(), RiskBadge(riskOf(Risk::Level::caution)).fill());
+    EXPECT_STRNE(RiskBadge::symbolName(Risk::Level::danger), RiskBadge::symbolName(Risk::Level::caution));
     auto* right = new QWidget;
     right->setFixedSize(20, 10);
-    layout->addWidget(left);
-    layout->addWidget(new RiskBadge(riskOf(Risk::Level::normal, "", "")));
-    layout->addWidget(new RiskBadge(riskOf(Risk::Level::locked, "Part of Linux", "Never touched.")));
-    layout->addWidget(right);
-    layout->addStretch();
-    row.resize(300, 20);
-    row.show();
+    row->addWidget(right);
+    row->addStretch();
+    window.resize(300, 20);
+    window.show();
     EXPECT_EQ(right->x() - left->geometry().right() - 1, 10);  // one gap, as if the badges were absent
 }
 

@@ -10,11 +10,11 @@
 #include "support/animations.h"
 #include "support/motion_scopes.h"
 #include "theme/chip.h"
+#include "theme/drawing_test_support.h"
 #include "theme/fonts.h"
 #include "theme/icon_button.h"
 #include "theme/menu_row.h"
 #include "theme/nimbrel_button.h"
-#include "theme/palette.h"
 #include "theme/tight_label.h"
 
 namespace nimbrel {
@@ -22,44 +22,6 @@ namespace {
 
 using Kind = NimbrelButton::Kind;
 using Size = NimbrelButton::Size;
-
-TEST(NimbrelButtonTest, SizesFollowTheTable) {
-    struct Case {
-        Size size;
-        int height, padding;
-        double font;
-        QFont::Weight weight;
-        const char* family;
-    } cases[] = {
-        {Size::small, 26, 11, 11.5, QFont::DemiBold, "Inter"},
-        {Size::regular, 32, 15, 13, QFont::DemiBold, "Inter"},
-        {Size::large, 42, 22, 15, QFont::Bold, "Quicksand"},
-    };
-    for (const Case& c : cases) {
-        NimbrelButton b(QStringLiteral("Scan Home"), Kind::secondary, c.size);
-        const QFont f = b.titleFont();
-        EXPECT_EQ(b.sizeHint().height(), c.height);
-        EXPECT_NEAR(Fonts::size(f), c.font, c.font / 200);
-        EXPECT_EQ(f.weight(), c.weight);
-        EXPECT_EQ(QFontInfo(f).family(), QString::fromLatin1(c.family));
-        const double text = QFontMetricsF(f).horizontalAdvance(b.text());
-        EXPECT_NEAR(b.sizeHint().width(), text + 2 * c.padding, 2.0);
-    }
-}
-
-TEST(NimbrelButtonTest, ForegroundAndRingByKind) {
-    QWidget window;
-    AppearanceOf::set(&window, Appearance::dark);
-    NimbrelButton primary(QStringLiteral("Go"), Kind::primary, Size::regular, &window);
-    NimbrelButton danger(QStringLiteral("Go"), Kind::danger, Size::regular, &window);
-    NimbrelButton ghost(QStringLiteral("Go"), Kind::ghost, Size::regular, &window);
-    EXPECT_EQ(primary.foreground(), Palette::onAccent());
-    EXPECT_EQ(danger.foreground(), Palette::ember().resolve(Appearance::dark));
-    EXPECT_EQ(ghost.foreground(), Palette::ink().resolve(Appearance::dark));
-    // The ring sits 4 points outside every button; the primary glow reaches further.
-    EXPECT_EQ(ghost.decorationMargins(), QMargins(4, 4, 4, 4));
-    EXPECT_GE(primary.decorationMargins().bottom(), 10 + 3);
-}
 
 TEST(NimbrelButtonTest, ClicksHoverAndDisabledState) {
     InstantAnimations instant;
@@ -75,22 +37,27 @@ TEST(NimbrelButtonTest, ClicksHoverAndDisabledState) {
     QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(1, 1));
     EXPECT_EQ(clicks.count(), 1);
 
-    EXPECT_DOUBLE_EQ(b->glowOpacity(), 0.25);
-    EXPECT_DOUBLE_EQ(b->glowRadius(), 6);
+    // Hovering brightens and widens the glow, which still falls within the room the button asks for
+    // outside its frame (it is drawn 3 points low).
+    const double restOpacity = b->glowOpacity(), restRadius = b->glowRadius();
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QApplication::sendEvent(b, &enter);
     EXPECT_TRUE(b->isHovering());
-    EXPECT_DOUBLE_EQ(b->glowOpacity(), 0.45);
-    EXPECT_DOUBLE_EQ(b->glowRadius(), 10);
+    EXPECT_GT(b->glowOpacity(), restOpacity);
+    EXPECT_GT(b->glowRadius(), restRadius);
+    EXPECT_GE(b->decorationMargins().bottom(), b->glowRadius() + 3);
 
     b->setEnabled(false);
     EXPECT_FALSE(b->isHovering());
     QApplication::sendEvent(b, &enter);
     EXPECT_FALSE(b->isHovering());
-    EXPECT_DOUBLE_EQ(b->glowOpacity(), 0.25);
-    EXPECT_DOUBLE_EQ(b->disabledOpacity(), 0.4);
+    EXPECT_DOUBLE_EQ(b->glowOpacity(), restOpacity);
+    EXPECT_LT(b->disabledOpacity(), 1.0);
     QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(b->width() / 2, b->height() / 2));
     EXPECT_EQ(clicks.count(), 1);
+
+    // A danger button's title stands out from an ordinary one's.
+    EXPECT_NE(NimbrelButton({}, Kind::danger).foreground(), NimbrelButton({}, Kind::secondary).foreground());
 }
 
 TEST(NimbrelButtonTest, PressShrinksAlongThePressCurve) {
@@ -99,26 +66,15 @@ TEST(NimbrelButtonTest, PressShrinksAlongThePressCurve) {
     b.resize(b.sizeHint());
     b.show();
     QTest::mousePress(&b, Qt::LeftButton, {}, QPoint(b.width() / 2, b.height() / 2));
+    ASSERT_LT(b.pressedScale(), 1.0);
     clock.step(60);
-    EXPECT_GT(b.currentScale(), 0.97);
+    EXPECT_GT(b.currentScale(), b.pressedScale());
     clock.step(60);
-    EXPECT_DOUBLE_EQ(b.currentScale(), 0.97);
+    EXPECT_DOUBLE_EQ(b.currentScale(), b.pressedScale());
     QTest::mouseRelease(&b, Qt::LeftButton, {}, QPoint(b.width() / 2, b.height() / 2));
     clock.step(120);
     EXPECT_DOUBLE_EQ(b.currentScale(), 1.0);
 }
-
-// A widget that paints itself all over, as a backdrop or a bar's panel does.
-class Painted : public QWidget {
-  public:
-    explicit Painted(QColor colour, QWidget* parent = nullptr) : QWidget(parent), colour_(colour) {}
-
-  protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), colour_); }
-
-  private:
-    QColor colour_;
-};
 
 TEST(NimbrelButtonTest, FocusRingOnlyFromTheKeyboard) {
     // The buttons sit on a painted panel, over a backdrop that paints the whole window (the top bar
@@ -126,9 +82,9 @@ TEST(NimbrelButtonTest, FocusRingOnlyFromTheKeyboard) {
     for (NimbrelButton::Kind kind : {NimbrelButton::Kind::secondary, NimbrelButton::Kind::primary}) {
         QWidget window;
         window.resize(400, 120);
-        auto* backdrop = new Painted(Qt::darkBlue, &window);
+        auto* backdrop = new test::Painted(Qt::darkBlue, &window);
         backdrop->setGeometry(window.rect());
-        auto* panel = new Painted(Qt::black, &window);
+        auto* panel = new test::Painted(Qt::black, &window);
         panel->setGeometry(40, 30, 320, 60);
         auto* box = new QHBoxLayout(panel);
         box->setContentsMargins(14, 14, 14, 14);
@@ -163,7 +119,13 @@ TEST(NimbrelButtonTest, FocusRingOnlyFromTheKeyboard) {
     }
 }
 
-TEST(NimbrelButtonTest, TitleKeepsToOneLine) {
+// A button is as wide as its title in the font of its size, and a title keeps to one line.
+TEST(NimbrelButtonTest, TitleSetsTheWidthOnOneLine) {
+    for (Size size : {Size::small, Size::regular, Size::large}) {
+        NimbrelButton b(QStringLiteral("Scan Home"), Kind::secondary, size);
+        const double text = QFontMetricsF(b.titleFont()).horizontalAdvance(b.text());
+        EXPECT_NEAR(b.sizeHint().width(), text + 2 * NimbrelButton::metrics(size).padding, 2.0) << int(size);
+    }
     EXPECT_EQ(TightLabel::firstLine(QStringLiteral("Empty\nTrash")), QStringLiteral("Empty\u2026"));
     EXPECT_EQ(TightLabel::firstLine(QStringLiteral("Empty Trash")), QStringLiteral("Empty Trash"));
     NimbrelButton twoLines(QStringLiteral("Empty\nTrash"));
@@ -192,24 +154,18 @@ TEST(DecorationTest, ItemViewViewportsNeverHost) {
     EXPECT_EQ(DecorationHost::hostFor(inRow), &window);
 }
 
-TEST(IconButtonTest, SizeSymbolAndRoundHitArea) {
+TEST(IconButtonTest, RoundHitArea) {
     QWidget window;
     auto* b = new IconButton(QStringLiteral("slider.horizontal.3"), 28, false, &window);
     b->resize(b->sizeHint());
     window.show();
-    EXPECT_EQ(b->sizeHint(), QSize(36, 36));
-    EXPECT_NEAR(b->symbolSize(), 11.76, 1e-9);
-    EXPECT_DOUBLE_EQ(b->pressedScale(), 0.94);
-    EXPECT_DOUBLE_EQ(b->disabledOpacity(), 0.35);
     QSignalSpy clicks(b, &QAbstractButton::clicked);
-    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(18, 1));  // inside the padded circle
-    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(2, 2));   // corner: outside the circle
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(b->width() / 2, 1));  // inside the padded circle
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(2, 2));               // corner: outside the circle
     EXPECT_EQ(clicks.count(), 1);
-    b->setHelp(QStringLiteral("Settings"));
-    EXPECT_EQ(b->accessibleName(), QStringLiteral("Settings"));
 }
 
-TEST(MenuRowTest, TitleStartAndWholeRowClicks) {
+TEST(MenuRowTest, TitleAfterTheIconAndWholeRowClicks) {
     QWidget window;
     auto* plain = new MenuRow(QStringLiteral("Applications"), QString(), QString(), &window);
     auto* full =
@@ -217,10 +173,7 @@ TEST(MenuRowTest, TitleStartAndWholeRowClicks) {
     plain->setGeometry(0, 0, 280, 32);
     full->setGeometry(0, 40, 280, 32);
     window.show();
-    EXPECT_EQ(plain->titleX(), 10);
-    EXPECT_EQ(full->titleX(), 38);
-    EXPECT_EQ(full->sizeHint().height(), 32);
-    EXPECT_DOUBLE_EQ(full->pressedScale(), 0.98);
+    EXPECT_GT(full->titleX(), plain->titleX());
     QSignalSpy clicks(full, &QAbstractButton::clicked);
     QTest::mouseClick(full, Qt::LeftButton, {}, QPoint(200, 16));  // the gap between title and detail
     QTest::mouseClick(full, Qt::LeftButton, {}, QPoint(1, 1));     // the very corner

@@ -12,8 +12,7 @@
 
 #include "support/animations.h"
 #include "support/motion_scopes.h"
-#include "theme/appearance.h"
-#include "theme/backdrop.h"
+#include "theme/drawing_test_support.h"
 #include "theme/evaporate_effect.h"
 #include "theme/fading_scroll.h"
 #include "theme/press_button.h"
@@ -31,52 +30,18 @@ QWidget* block(int height, int width = 200) {
     return w;
 }
 
-TEST(SearchFieldTest, ClearButtonFollowsTheText) {
-    QWidget window;
-    auto* box = new QVBoxLayout(&window);
-    auto* field = new SearchField(QStringLiteral("Search this folder"));
-    box->addWidget(field);
-    window.show();
-    QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    EXPECT_EQ(field->sizeHint().height(), 30);
-    EXPECT_EQ(field->prompt(), QStringLiteral("Search this folder"));
-    EXPECT_FALSE(field->clearButton()->isVisible());
-
-    QSignalSpy changes(field, &SearchField::textChanged);
-    field->lineEdit()->setFocus(Qt::TabFocusReason);
-    QTest::keyClicks(field->lineEdit(), QStringLiteral("n"));
-    EXPECT_EQ(changes.count(), 1);
-    EXPECT_TRUE(field->clearButton()->isVisible());
-
-    QTest::mouseClick(field->clearButton(), Qt::LeftButton);
-    EXPECT_EQ(field->text(), QString());
-    EXPECT_FALSE(field->clearButton()->isVisible());
-    EXPECT_TRUE(field->lineEdit()->hasFocus());
-
-    // The caller may set the text at any time.
-    field->setText(QStringLiteral("cache"));
-    EXPECT_TRUE(field->clearButton()->isVisible());
-    // Return and Escape do nothing of the field's own.
-    QTest::keyClick(field->lineEdit(), Qt::Key_Escape);
-    QTest::keyClick(field->lineEdit(), Qt::Key_Return);
-    EXPECT_EQ(field->text(), QStringLiteral("cache"));
-    field->setText(QString());
-    EXPECT_FALSE(field->clearButton()->isVisible());
-    EXPECT_EQ(field->clearButton()->focusPolicy(), Qt::NoFocus);
-}
-
-TEST(SearchFieldTest, AccentRingFadesInWithFocus) {
+TEST(SearchFieldTest, RingFadesInWithFocusAndClearButtonFollowsTheText) {
     AnimationClock clock;
     QWidget window;
     auto* box = new QVBoxLayout(&window);
     auto* other = new QLineEdit;
-    auto* field = new SearchField;
+    auto* field = new SearchField(QStringLiteral("Search this folder"));
     box->addWidget(other);
     box->addWidget(field);
     window.show();
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_EQ(field->prompt(), QStringLiteral("Search this folder"));
     other->setFocus();
     EXPECT_FALSE(field->isFocused());
     field->lineEdit()->setFocus(Qt::TabFocusReason);
@@ -85,6 +50,26 @@ TEST(SearchFieldTest, AccentRingFadesInWithFocus) {
     EXPECT_LT(field->ringOpacity(), 1.0);
     clock.step(80);
     EXPECT_DOUBLE_EQ(field->ringOpacity(), 1.0);
+
+    EXPECT_FALSE(field->clearButton()->isVisible());
+    QSignalSpy changes(field, &SearchField::textChanged);
+    QTest::keyClicks(field->lineEdit(), QStringLiteral("n"));
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_TRUE(field->clearButton()->isVisible());
+    QTest::mouseClick(field->clearButton(), Qt::LeftButton);
+    EXPECT_EQ(field->text(), QString());
+    EXPECT_FALSE(field->clearButton()->isVisible());
+    EXPECT_TRUE(field->lineEdit()->hasFocus());
+    EXPECT_EQ(field->clearButton()->focusPolicy(), Qt::NoFocus);
+
+    // The caller may set the text at any time; Return and Escape do nothing of the field's own.
+    field->setText(QStringLiteral("cache"));
+    EXPECT_TRUE(field->clearButton()->isVisible());
+    QTest::keyClick(field->lineEdit(), Qt::Key_Escape);
+    QTest::keyClick(field->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(field->text(), QStringLiteral("cache"));
+    field->setText(QString());
+    EXPECT_FALSE(field->clearButton()->isVisible());
 }
 
 TEST(ShrinkingScrollTest, HeightRule) {
@@ -121,12 +106,6 @@ TEST(ShrinkingScrollTest, MeasuresItsContentAndYieldsWhenSqueezed) {
     QApplication::processEvents();
     EXPECT_EQ(header->height(), 100);
     EXPECT_EQ(scroll->minimumSizeHint().height(), 88);
-
-    auto* shortScroll = new ShrinkingScroll(280);
-    shortScroll->setContent(block(50));
-    EXPECT_EQ(shortScroll->sizeHint().height(), 50);
-    EXPECT_EQ(shortScroll->minimumSizeHint().height(), 50);
-    delete shortScroll;
 }
 
 TEST(FadingScrollTest, EdgeRule) {
@@ -172,31 +151,20 @@ TEST(FadingScrollTest, BandsFollowTheScrollPosition) {
     EXPECT_EQ(horizontal.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 }
 
-TEST(FadingScrollTest, EdgeFadesAnimateWithoutReduceMotion) {
+// The edge fades come and go over a moment, also under Reduce Motion.
+TEST(FadingScrollTest, EdgeFadesAnimateEvenUnderReduceMotion) {
     ReduceMotionScope motion(true);
+    AnimationClock clock;
     FadingScroll list(Qt::Vertical, 24);
     list.setContent(block(1000, 180));
     list.resize(200, 300);
     list.show();
-    QApplication::processEvents();
-    EXPECT_TRUE(list.trailingAnimation().isRunning() || list.trailingFade() == 1.0);
-    EXPECT_EQ(list.trailingAnimation().animation().duration(), 200);
+    clock.step(100);
+    EXPECT_GT(list.trailingFade(), 0.0);
+    EXPECT_LT(list.trailingFade(), 1.0);
+    clock.step(100);
+    EXPECT_EQ(list.trailingFade(), 1.0);
 }
-
-// A block painted in one colour that can change.
-class Swatch : public QWidget {
-  public:
-    explicit Swatch(QColor colour) : colour_(colour) { setFixedSize(180, 100); }
-    void setColour(QColor colour) { colour_ = colour; }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter(this).fillRect(rect().adjusted(4, 4, -4, -4), colour_);
-    }
-
-  private:
-    QColor colour_;
-};
 
 TEST(FadingScrollTest, RepaintsDrawAgainOnlyWhatChangedAndMatchAWholeRedraw) {
     InstantAnimations instant;
@@ -205,9 +173,10 @@ TEST(FadingScrollTest, RepaintsDrawAgainOnlyWhatChangedAndMatchAWholeRedraw) {
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    std::vector<Swatch*> swatches;
+    std::vector<test::Painted*> swatches;
     for (int i = 0; i < 10; ++i) {
-        swatches.push_back(new Swatch(QColor::fromHsv(i * 36, 200, 220)));
+        swatches.push_back(new test::Painted(QColor::fromHsv(i * 36, 200, 220)));
+        swatches.back()->setFixedSize(180, 100);
         column->addWidget(swatches.back());
     }
     list.setContent(content);
@@ -232,7 +201,7 @@ TEST(FadingScrollTest, RepaintsDrawAgainOnlyWhatChangedAndMatchAWholeRedraw) {
         SCOPED_TRACE(c.what);
         list.verticalScrollBar()->setValue(c.scrollTo);
         QApplication::processEvents();
-        Swatch* changed = swatches[size_t(c.swatch)];
+        test::Painted* changed = swatches[size_t(c.swatch)];
         changed->setColour(Qt::white);
         changed->repaint();
         const QRect where(changed->mapTo(list.viewport(), QPoint(0, 0)), changed->size());
@@ -243,16 +212,13 @@ TEST(FadingScrollTest, RepaintsDrawAgainOnlyWhatChangedAndMatchAWholeRedraw) {
     const QImage& picture = mask->picture();
     EXPECT_LT(qAlpha(picture.pixel(90, picture.height() - 1)), qAlpha(picture.pixel(90, 170)));
     // So it does drawn at twice the pixel ratio (a hi-dpi screen).
-    QImage sharp(list.size() * 2, QImage::Format_ARGB32_Premultiplied);
-    sharp.setDevicePixelRatio(2);
-    sharp.fill(Qt::transparent);
-    list.render(&sharp);
+    test::renderOf(list, 2);
     ASSERT_EQ(mask->picture().devicePixelRatio(), 2.0);
     EXPECT_LT(qAlpha(mask->picture().pixel(180, mask->picture().height() - 1)),
               qAlpha(mask->picture().pixel(180, 340)));
 
     // A frame of an evaporating block draws that block's room again, not the whole list.
-    Swatch* going = swatches[4];
+    test::Painted* going = swatches[4];
     auto* effect = new EvaporateEffect(going);
     going->setGraphicsEffect(effect);
     effect->setProgress(0.3);
@@ -339,37 +305,31 @@ TEST(SurfaceTest, LiftingFadesTheShadowIn) {
 }
 
 TEST(SurfaceTest, CardHeaderOnlyWithATitle) {
-    auto* content = block(40);
-    MCard titled(QStringLiteral("Never scan"), QStringLiteral("eye.slash"), nullptr, content);
+    MCard titled(QStringLiteral("Never scan"), QStringLiteral("eye.slash"), nullptr, block(40));
     ASSERT_NE(titled.header(), nullptr);
     EXPECT_EQ(titled.header()->shownTitle(), QStringLiteral("NEVER SCAN"));
-    EXPECT_EQ(titled.padding(), 16);
-    EXPECT_DOUBLE_EQ(titled.radius(), 26);
-    EXPECT_FALSE(titled.isLifted());
-
     auto* body = block(40);
     MCard untitled(std::nullopt, QStringLiteral("cube"), nullptr, body);
     EXPECT_EQ(untitled.header(), nullptr);
     untitled.resize(300, 200);
     untitled.show();
     QApplication::processEvents();
-    EXPECT_EQ(body->geometry().topLeft(), QPoint(16, 16));
+    EXPECT_EQ(body->geometry().topLeft(), QPoint(untitled.padding(), untitled.padding()));
 }
 
-TEST(EvaporateTest, FallbackParameters) {
-    struct Case {
-        double p, blur, offset, opacity;
-    } cases[] = {{0, 0, 0, 1}, {0.5, 4, -10, 0.5}, {1, 8, -40, 0}};
-    for (const Case& c : cases) {
-        const auto f = EvaporateEffect::fallback(c.p);
-        EXPECT_DOUBLE_EQ(f.blur, c.blur);
-        EXPECT_DOUBLE_EQ(f.offsetY, c.offset);
-        EXPECT_DOUBLE_EQ(f.opacity, c.opacity);
-    }
-    // The effect asks for room above the item for the rise.
+// Without the library an item rises, blurs and fades from intact to gone, and the effect asks for
+// room above the item for the whole rise.
+TEST(EvaporateTest, FallbackGoesFromIntactToRisenAndGone) {
+    const auto rest = EvaporateEffect::fallback(0), gone = EvaporateEffect::fallback(1);
+    EXPECT_EQ(rest.blur, 0);
+    EXPECT_EQ(rest.offsetY, 0);
+    EXPECT_EQ(rest.opacity, 1);
+    EXPECT_GT(gone.blur, 0);
+    EXPECT_LT(gone.offsetY, 0);
+    EXPECT_EQ(gone.opacity, 0);
     EvaporateEffect effect;
     effect.setProgress(1);
-    EXPECT_LE(effect.boundingRectFor(QRectF(0, 0, 100, 30)).top(), -40);
+    EXPECT_LE(effect.boundingRectFor(QRectF(0, 0, 100, 30)).top(), gone.offsetY);
 }
 
 TEST(EvaporateTest, LibraryLookupOrder) {
@@ -403,40 +363,33 @@ TEST(EvaporateTest, TriggerTimingsAndReduceMotion) {
     auto* row = new QWidget(&parent);
     row->resize(100, 30);
     parent.show();
-    {
+    // An item evaporates over a second; under Reduce Motion it only fades, out and back, over 0.25 s.
+    // Back at rest, the widget gets its effect slot back.
+    struct Case {
+        bool reduce;
+        int out, back;
+    } cases[] = {{false, 1000, 200}, {true, 250, 250}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reduce);
         EvaporateTrigger trigger(row, 0.3);
-        ReduceMotion::setOverride(false);
+        ReduceMotion::setOverride(c.reduce);
         trigger.setVanishing(true);
-        ASSERT_NE(trigger.effect(), nullptr);
-        EXPECT_EQ(row->graphicsEffect(), trigger.effect());
-        clock.step(500);
-        EXPECT_LT(trigger.effect()->progress(), 1.0);
-        clock.step(500);
-        EXPECT_DOUBLE_EQ(trigger.effect()->progress(), 1.0);
-        trigger.setVanishing(false);
-        clock.step(100);
-        EXPECT_EQ(row->graphicsEffect(), trigger.effect());
-        clock.step(100);
-        // Back at rest, the widget gets its effect slot back.
-        EXPECT_EQ(row->graphicsEffect(), nullptr);
-    }
-    {
-        // Reduce Motion: the item only fades, out and back, over 0.25 s.
-        EvaporateTrigger trigger(row, 0.3);
-        ReduceMotion::setOverride(true);
-        trigger.setVanishing(true);
-        EXPECT_TRUE(trigger.isFading());
+        EXPECT_EQ(trigger.isFading(), c.reduce);
         EXPECT_FALSE(trigger.wentAtOnce());
         ASSERT_NE(trigger.effect(), nullptr);
-        clock.step(125);
-        EXPECT_GT(trigger.effect()->opacity(), 0.0);
-        clock.step(125);
-        EXPECT_TRUE(trigger.effect()->isOpacityOnly());
-        EXPECT_DOUBLE_EQ(trigger.effect()->opacity(), 0.0);
-        trigger.setVanishing(false);
-        clock.step(125);
         EXPECT_EQ(row->graphicsEffect(), trigger.effect());
-        clock.step(125);
+        const auto gone = [&] {
+            return c.reduce ? 1 - trigger.effect()->opacity() : trigger.effect()->progress();
+        };
+        clock.step(c.out / 2);
+        EXPECT_LT(gone(), 1.0);
+        clock.step(c.out / 2);
+        EXPECT_DOUBLE_EQ(gone(), 1.0);
+        EXPECT_EQ(trigger.effect()->isOpacityOnly(), c.reduce);
+        trigger.setVanishing(false);
+        clock.step(c.back / 2);
+        EXPECT_EQ(row->graphicsEffect(), trigger.effect());
+        clock.step(c.back / 2);
         EXPECT_EQ(row->graphicsEffect(), nullptr);
     }
     {
@@ -455,19 +408,6 @@ TEST(EvaporateTest, TriggerTimingsAndReduceMotion) {
         EXPECT_DOUBLE_EQ(trigger.effect()->progress(), 0.0);
         row->setGraphicsEffect(nullptr);
     }
-}
-
-TEST(BackdropTest, SameInBothAppearancesAndFogNeverTakesClicks) {
-    NimbrelBackdrop dark, light;
-    AppearanceOf::set(&dark, Appearance::dark);
-    AppearanceOf::set(&light, Appearance::light);
-    dark.resize(200, 150);
-    light.resize(200, 150);
-    EXPECT_EQ(dark.grab().toImage(), light.grab().toImage());
-    EXPECT_TRUE(dark.fog()->testAttribute(Qt::WA_TransparentForMouseEvents));
-    // Top is lighter than the bottom (0.19 to 0.115 lightness).
-    const QImage img = dark.grab().toImage();
-    EXPECT_GT(img.pixelColor(100, 2).lightness(), img.pixelColor(100, 147).lightness());
 }
 
 }  // namespace

@@ -20,6 +20,19 @@ class PuffsGuard {
     ~PuffsGuard() { StageAssets::setPuffsForTesting(std::nullopt); }
 };
 
+// A widget that paints itself all over in one colour, which may change.
+class Painted : public QWidget {
+  public:
+    explicit Painted(QColor colour, QWidget* parent = nullptr) : QWidget(parent), colour_(colour) {}
+    void setColour(QColor colour) { colour_ = colour; }
+
+  protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), colour_); }
+
+  private:
+    QColor colour_;
+};
+
 inline QImage whitePuff() {
     QImage img(32, 32, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::white);
@@ -37,10 +50,11 @@ inline QImage painted(QSize size, const std::function<void(QPainter&)>& paint) {
 }
 
 // The widget rendered on a transparent background at its current size (its size hint if it has
-// none yet).
-inline QImage renderOf(QWidget& w) {
+// none yet), at `dpr` pixels a point (2 for a sharp screen).
+inline QImage renderOf(QWidget& w, qreal dpr = 1) {
     if (w.size().isEmpty() || !w.testAttribute(Qt::WA_Resized)) w.resize(w.sizeHint());
-    QImage img(w.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage img(w.size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(dpr);
     img.fill(Qt::transparent);
     w.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
     return img;

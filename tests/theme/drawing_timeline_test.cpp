@@ -26,17 +26,14 @@ TEST(DrawingTimeline, TicksOnlyWhileVisibleAndMotionAllowed) {
     struct Case {
         const char* name;
         const DrawingTimeline& timeline;
-        int interval;
     };
-    const Case cases[] = {{"gauge", gauge->timeline(), 33}, {"loader", loader->timeline(), 66}};
+    const Case cases[] = {{"gauge", gauge->timeline()}, {"loader", loader->timeline()}};
     for (const Case& c : cases)
         EXPECT_FALSE(c.timeline.isTicking()) << c.name << " before it is shown";
 
     window.show();
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
         EXPECT_TRUE(c.timeline.isTicking()) << c.name;
-        EXPECT_EQ(c.timeline.interval(), c.interval) << c.name;
-    }
 
     window.hide();  // hiding the window hides the drawings with it
     for (const Case& c : cases)

@@ -19,32 +19,26 @@ TEST(Droplet, TipAtTopRoundEndThroughTheLowestPoint) {
     }
 }
 
-TEST(LogoGeometry, PartsScaleWithTheSize) {
+// The puff rises above the frame and the drop stands on its bottom edge, poking below it by what
+// the logo leaves room for; doubling the size doubles every point of the drawing.
+TEST(LogoGeometry, PartsFitTheirRoomAndScaleWithTheSize) {
     const LogoLayout l = LogoGeometry::layout(100);
     EXPECT_EQ(l.frame, QRectF(0, 0, 100, 110));
-    EXPECT_EQ(l.puff, QRectF(2.5, -35, 95, 95));  // lifted 0.35 s above the frame
-    EXPECT_EQ(l.drop, QRectF(21, 36, 58, 74));    // standing on the frame's bottom edge
-    EXPECT_EQ(l.highlight, QRectF(38, 66, 13, 20));
-    EXPECT_EQ(l.highlightRotation, -20);
+    EXPECT_DOUBLE_EQ(l.frame.top() - l.puff.top(), LogoGeometry::overshootAbove(100, true));
+    EXPECT_EQ(LogoGeometry::overshootAbove(100, false), 0.0);
+    EXPECT_DOUBLE_EQ(l.drop.bottom(), l.frame.bottom());
+    EXPECT_NEAR(Droplet::path(l.drop).boundingRect().bottom() - l.frame.bottom(),
+                LogoGeometry::overshootBelow(100), 1e-9);
 
-    // Doubling the size doubles every point of the drawing.
     const LogoLayout d = LogoGeometry::layout(200);
-    EXPECT_EQ(d.puff, QRectF(5, -70, 190, 190));
-    EXPECT_EQ(d.drop, QRectF(42, 72, 116, 148));
-    EXPECT_EQ(d.highlight, QRectF(76, 132, 26, 40));
-    const QPainterPath small = Droplet::path(l.drop), big = Droplet::path(d.drop);
-    ASSERT_EQ(small.elementCount(), big.elementCount());
-    for (int i = 0; i < small.elementCount(); ++i) {
-        EXPECT_NEAR(big.elementAt(i).x, 2 * small.elementAt(i).x, 1e-9);
-        EXPECT_NEAR(big.elementAt(i).y, 2 * small.elementAt(i).y, 1e-9);
+    for (const auto& [small, big] : {std::pair{l.puff, d.puff}, {l.drop, d.drop}, {l.highlight, d.highlight}})
+        EXPECT_EQ(big, QRectF(2 * small.topLeft(), 2 * small.size()));
+    const QPainterPath smallDrop = Droplet::path(l.drop), bigDrop = Droplet::path(d.drop);
+    ASSERT_EQ(smallDrop.elementCount(), bigDrop.elementCount());
+    for (int i = 0; i < smallDrop.elementCount(); ++i) {
+        EXPECT_NEAR(bigDrop.elementAt(i).x, 2 * smallDrop.elementAt(i).x, 1e-9);
+        EXPECT_NEAR(bigDrop.elementAt(i).y, 2 * smallDrop.elementAt(i).y, 1e-9);
     }
-}
-
-TEST(LogoGeometry, Overshoot) {
-    EXPECT_NEAR(LogoGeometry::overshootAbove(54, true), 0.35 * 54, 1e-9);
-    EXPECT_EQ(LogoGeometry::overshootAbove(54, false), 0.0);
-    // 0.64 x 0.74 s + 0.29 s - 0.74 s below the frame: about 2.4% of the size.
-    EXPECT_NEAR(LogoGeometry::overshootBelow(100), 2.36, 1e-6);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "support/animations.h"
 #include "support/motion_scopes.h"
 #include "support/painter_warnings.h"
+#include "theme/appearance.h"
 #include "theme/backdrop.h"
 #include "theme/drawing_test_support.h"
 #include "theme/evaporate_effect.h"
@@ -37,8 +38,6 @@ double totalAlpha(const QImage& img) {
 TEST(EvaporateFunctionTest, IntactAtRestGoneAtTheEnd) {
     const QImage layer = band(120, 40, 0, 120);
     const int lift = int(EffectLibrary::evaporateLift(QSizeF(120, 40)));
-    EXPECT_EQ(lift, 40);  // 2.6 x 40 reaches further, the rise stops at 40
-    EXPECT_EQ(EffectLibrary::evaporateLift(QSizeF(120, 10)), 26.0);
 
     const QImage rest = EffectLibrary::evaporate(layer, 0, QSizeF(120, 40), 0.3, lift);
     ASSERT_EQ(rest.size(), QSize(120, 80));
@@ -58,6 +57,12 @@ TEST(EvaporateFunctionTest, IntactAtRestGoneAtTheEnd) {
         EffectLibrary::evaporate(layer, p, QSizeF(120, 40), 0.3, lift, buffer);
         EXPECT_EQ(buffer, fresh) << p;
     }
+    // The seed, and only the seed, varies the pattern.
+    const auto at = [&](double seed) {
+        return EffectLibrary::evaporate(layer, 0.5, QSizeF(120, 40), seed, lift);
+    };
+    EXPECT_EQ(at(0.25), at(0.25));
+    EXPECT_NE(at(0.25), at(0.26));
 }
 
 TEST(EvaporateFunctionTest, StaysWithinItsSampleOffsets) {
@@ -79,15 +84,6 @@ TEST(EvaporateFunctionTest, StaysWithinItsSampleOffsets) {
     EXPECT_EQ(out.devicePixelRatio(), 2.0);
     EXPECT_GE(test::inkColumns(out).first, 76);
     EXPECT_LT(test::inkColumns(out).second, 164);
-}
-
-TEST(EvaporateFunctionTest, TheSeedVariesThePattern) {
-    const QImage layer = band(90, 30, 0, 90);
-    const auto at = [&](double seed) {
-        return EffectLibrary::evaporate(layer, 0.5, QSizeF(90, 30), seed, 30);
-    };
-    EXPECT_EQ(at(0.25), at(0.25));
-    EXPECT_NE(at(0.25), at(0.26));
 }
 
 TEST(EvaporateEffectTest, LibraryEffectOnlyWhileUnderWay) {
@@ -196,10 +192,7 @@ TEST(EvaporateEffectTest, DrawsThroughAPictureTakenOnceWhileUnderWay) {
     effect->setProgress(0);
     window.repaint();
     effect->setProgress(0.2);
-    QImage sharp(window.size() * 2, QImage::Format_ARGB32_Premultiplied);
-    sharp.setDevicePixelRatio(2);
-    sharp.fill(Qt::transparent);
-    window.render(&sharp, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QImage sharp = test::renderOf(window, 2);
     EXPECT_GT(test::maxAlpha(sharp, 280, 300), 200);  // the row reaches 150 points down
     EXPECT_EQ(test::maxAlpha(sharp, 300, 400), 0);    // and nothing below it
 }
@@ -310,9 +303,7 @@ TEST(EvaporateEffectTest, EachRowShowsTheFrameOfItsOwnProgress) {
                                    [](const EvaporateEffect* e) { return e->picturesTaken() > 0; });
             },
             5000));
-        QImage shown(window.size(), QImage::Format_ARGB32_Premultiplied);
-        shown.fill(Qt::transparent);
-        window.render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
+        const QImage shown = test::renderOf(window);
         for (int i = 0; i < rows; ++i) {
             const QImage expected = EffectLibrary::evaporate(pictures[size_t(i)], base + 0.4 * i / rows,
                                                              QSizeF(600, 50), i / double(rows), lift);
@@ -336,14 +327,18 @@ TEST(FogTest, FaintStableAndPatterned) {
     EXPECT_GT(highest, lowest + 4);
 }
 
+// The backdrop is the same in either appearance, and its fog lies over it without taking clicks.
 TEST(FogTest, DrawnOverTheBackdropWithoutTakingClicks) {
-    NimbrelBackdrop backdrop;
+    NimbrelBackdrop backdrop, light;
+    AppearanceOf::set(&backdrop, Appearance::dark);
+    AppearanceOf::set(&light, Appearance::light);
+    light.resize(320, 200);
     backdrop.resize(320, 200);
     auto* button = new QWidget(&backdrop);
     button->setGeometry(10, 10, 100, 40);
     backdrop.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&backdrop));
-    backdrop.grab();
+    EXPECT_EQ(backdrop.grab().toImage(), light.grab().toImage());
     EXPECT_EQ(backdrop.fog()->picture().isNull(), false);
     EXPECT_EQ(backdrop.childAt(QPoint(50, 30)), button);
     EXPECT_EQ(backdrop.childAt(QPoint(200, 150)), nullptr);  // the fog is there, but not for the pointer

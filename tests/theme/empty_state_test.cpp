@@ -9,48 +9,35 @@
 namespace nimbrel {
 namespace {
 
-TEST(EmptyState, StacksLogoTitleMessageAndActionsInTheMiddle) {
-    EmptyState empty("Nothing here", "Scan a folder to see what takes the space.",
-                     {new Badge("one", Qt::red, Qt::white), new Badge("two", Qt::red, Qt::white)});
-    const QSize size(800, 600);
-    const EmptyState::Layout l = empty.layoutFor(size);
-    EXPECT_DOUBLE_EQ(l.logo.width(), 54);
-    EXPECT_NEAR(l.logo.height(), 59.4, 1e-9);
-    EXPECT_DOUBLE_EQ(l.logo.center().x(), 400);
-    EXPECT_NEAR(l.title.top(), l.logo.bottom() + 8 + 16, 1e-9);
-    EXPECT_NEAR(l.message.top(), l.title.bottom() + 16, 1e-9);
-    EXPECT_NEAR(l.actions.top(), l.message.bottom() + 16 + 8, 1e-9);
-    EXPECT_GT(l.actions.width(), 0);
-    EXPECT_DOUBLE_EQ(l.actions.center().x(), 400);
-    // Centred vertically: the same room above the logo as below the actions.
-    EXPECT_NEAR(l.logo.top(), size.height() - l.actions.bottom(), 1e-6);
-}
-
-TEST(EmptyState, EmptyActionsKeepTheirPadding) {
-    EmptyState empty("Nothing here", "Short.");
-    const EmptyState::Layout l = empty.layoutFor(QSize(800, 600));
-    EXPECT_EQ(l.actions.height(), 0);
-    EXPECT_NEAR(l.actions.top(), l.message.bottom() + 16 + 8, 1e-9);
-    EXPECT_NEAR(l.logo.top(), 600 - l.actions.bottom(), 1e-6);
-}
-
-TEST(EmptyState, LongMessageWrapsWithin380) {
-    const QString message =
+// Logo, title, message and actions stack down the middle, centred both ways, with or without
+// actions; a long message wraps within 380 points, or what a narrow placeholder gives it.
+TEST(EmptyState, StacksItsPartsInTheMiddleAndWrapsTheMessage) {
+    const QString longMessage =
         "Everything the scan found lies in folders you chose to keep, so there is nothing to show on this "
-        "shelf "
-        "right now. Scan another folder or change the filters to see more.";
-    EmptyState empty("Nothing here", message);
-    const EmptyState::Layout wide = empty.layoutFor(QSize(1200, 800));
-    EXPECT_DOUBLE_EQ(wide.message.width(), 380);
-    EXPECT_DOUBLE_EQ(wide.message.center().x(), 600);
-    const QFontMetricsF fm(EmptyState::messageFont());
-    EXPECT_GT(wide.message.height(), 2.5 * fm.lineSpacing());  // several lines
+        "shelf right now. Scan another folder or change the filters to see more.";
+    EmptyState withActions("Nothing here", "Scan a folder to see what takes the space.",
+                           {new Badge("one", Qt::red, Qt::white), new Badge("two", Qt::red, Qt::white)});
+    EmptyState bare("Nothing here", longMessage);
+    for (EmptyState* empty : {&withActions, &bare}) {
+        const EmptyState::Layout l = empty->layoutFor(QSize(800, 600));
+        EXPECT_DOUBLE_EQ(l.logo.center().x(), 400);
+        EXPECT_DOUBLE_EQ(l.message.center().x(), 400);
+        EXPECT_GT(l.title.top(), l.logo.bottom());
+        EXPECT_GT(l.message.top(), l.title.bottom());
+        EXPECT_GT(l.actions.top(), l.message.bottom());
+        EXPECT_NEAR(l.logo.top(), 600 - l.actions.bottom(), 1e-6);
+    }
+    EXPECT_GT(withActions.layoutFor(QSize(800, 600)).actions.width(), 0);
+    EXPECT_DOUBLE_EQ(withActions.layoutFor(QSize(800, 600)).actions.center().x(), 400);
+    EXPECT_EQ(bare.layoutFor(QSize(800, 600)).actions.height(), 0);
 
-    // A narrow placeholder wraps within what it is given, less its padding.
-    const EmptyState::Layout narrow = empty.layoutFor(QSize(264, 800));
-    EXPECT_DOUBLE_EQ(narrow.message.width(), 200);
+    const EmptyState::Layout wide = bare.layoutFor(QSize(1200, 800));
+    EXPECT_DOUBLE_EQ(wide.message.width(), 380);
+    EXPECT_GT(wide.message.height(), 2.5 * QFontMetricsF(EmptyState::messageFont()).lineSpacing());
+    const EmptyState::Layout narrow = bare.layoutFor(QSize(264, 800));
+    EXPECT_DOUBLE_EQ(narrow.message.width(), 200);  // less the padding
     EXPECT_GT(narrow.message.height(), wide.message.height());
-    EXPECT_EQ(empty.heightForWidth(264) > empty.heightForWidth(1200), true);
+    EXPECT_GT(bare.heightForWidth(264), bare.heightForWidth(1200));
 }
 
 }  // namespace

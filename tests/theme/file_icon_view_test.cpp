@@ -13,15 +13,10 @@ namespace nimbrel {
 namespace {
 
 // A package path that exists nowhere: its icon comes from its extension, which tells it apart from
-// the generic package icon by its category. A new name each time, as the shared cache keeps icons
-// for the life of the process.
-std::string freshArchivePackage() {
-    static int made = 0;
-    return "/nonexistent-nimbrel/Backup-" + std::to_string(++made) + ".zip";
-}
-
+// the generic package icon by its category.
 TEST(FileIconView, PackageShowsTheGenericIconUntilItsOwnArrives) {
-    const std::string archive = freshArchivePackage();
+    static int run = 0;  // a new name each run: the shared cache keeps icons for the process's life
+    const std::string archive = "/nonexistent-nimbrel/Backup-" + std::to_string(++run) + ".zip";
     FileIconView first(archive, true, true, 28);
     EXPECT_EQ(first.shownIcon().kind, FileIcon::Kind::package);
     EXPECT_EQ(first.shownIcon().category, FileCategory::application);  // the generic one
@@ -36,6 +31,13 @@ TEST(FileIconView, PackageShowsTheGenericIconUntilItsOwnArrives) {
     // Another view of the same package draws the loaded icon on its first frame.
     FileIconView second(archive, true, true, 28);
     EXPECT_EQ(second.shownIcon().category, FileCategory::archive);
+
+    // A view switched to another item drops the package's icon.
+    first.setItem("/nonexistent-nimbrel/Other.thing", true, true);
+    EXPECT_NE(first.shownIcon().category, FileCategory::archive);
+    first.setItem("/tmp", false, true);
+    EXPECT_EQ(first.shownIcon().kind, FileIcon::Kind::folder);
+    EXPECT_FALSE(first.isLoading());
 }
 
 TEST(FileIconView, FoldersAndFilesComeFromTheCacheWithoutALoad) {
@@ -81,19 +83,6 @@ TEST(FileIconView, DocumentTypesDrawGlyphsOfTheirOwn) {
             EXPECT_NE(img, other) << path;
         drawn.push_back(img);
     }
-}
-
-TEST(FileIconView, ASwitchedItemDropsThePreviousPackagesIcon) {
-    const std::string archive = freshArchivePackage();
-    FileIconView view(archive, true, true, 28);
-    view.show();
-    drain(*QThreadPool::globalInstance());
-    ASSERT_FALSE(view.isLoading());
-    view.setItem("/nonexistent-nimbrel/Other.thing", true, true);
-    EXPECT_NE(view.shownIcon().category, FileCategory::archive);
-    view.setItem("/tmp", false, true);
-    EXPECT_EQ(view.shownIcon().kind, FileIcon::Kind::folder);
-    EXPECT_FALSE(view.isLoading());
 }
 
 }  // namespace

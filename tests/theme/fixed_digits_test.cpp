@@ -13,7 +13,6 @@ namespace nimbrel {
 namespace {
 
 TEST(FixedDigitsTest, EveryNumberOfALengthTakesTheSameWidth) {
-    Fonts::install();
     for (const QFont& font :
          {Fonts::font(12, FontWeight::medium), Fonts::font(12, FontWeight::semibold, FontDesign::rounded),
           Fonts::font(34, FontWeight::bold, FontDesign::rounded)}) {
@@ -29,7 +28,6 @@ TEST(FixedDigitsTest, EveryNumberOfALengthTakesTheSameWidth) {
 }
 
 TEST(FixedDigitsTest, DrawsEachDigitInItsCell) {
-    Fonts::install();
     const QFont font = Fonts::font(20, FontWeight::bold);
     const double cell = FixedDigits::cell(font);
     // Where the ink of the last digit ends does not depend on the digits before it.
@@ -48,7 +46,6 @@ TEST(FixedDigitsTest, DrawsEachDigitInItsCell) {
 }
 
 TEST(FixedDigitsTest, ElidesInTheMiddleKeepingTheCount) {
-    Fonts::install();
     const QFont font = Fonts::font(12, FontWeight::medium);
     const QString text = QStringLiteral("Reading a-very-long-folder-name-indeed · 48,213");
     EXPECT_EQ(FixedDigits::elided(font, text, 1000), text);

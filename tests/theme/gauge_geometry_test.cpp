@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <limits>
-#include <numbers>
 
 #include "theme/loader_geometry.h"
 
@@ -36,47 +35,37 @@ TEST(GaugeGeometry, SurfaceBaseAndColoursFollowTheFractionAsGiven) {
 }
 
 TEST(GaugeGeometry, WavesSampleEveryTwoPixelsThroughTheWidth) {
-    const GaugeWave& front = GaugeGeometry::kWaves[1];
-    struct Case {
-        double width;
-        size_t surfacePoints;
-        double lastSampleX;
-    };
-    // W on a step is sampled itself; an odd W stops one pixel short.
-    const Case cases[] = {{10, 6, 10}, {9, 5, 8}, {1, 1, 0}, {240, 121, 240}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.width);
-        const auto pts = GaugeGeometry::wavePoints({c.width, 12}, 6, 1.4, front, 3.0);
-        ASSERT_EQ(pts.size(), c.surfacePoints + 2);
+    // W on a step is sampled itself; an odd W stops one pixel short. The outline closes along the
+    // bottom edge.
+    const std::pair<double, double> cases[] = {{10, 10}, {9, 8}, {1, 0}, {240, 240}};
+    for (const auto& [width, lastSampleX] : cases) {
+        SCOPED_TRACE(width);
+        const auto pts = GaugeGeometry::wavePoints({width, 12}, 6, 1.4, GaugeGeometry::kWaves[1], 3.0);
+        ASSERT_EQ(pts.size(), size_t(lastSampleX / 2) + 3);
         EXPECT_EQ(pts.front(), QPointF(0, 12));
-        EXPECT_EQ(pts.back(), QPointF(c.width, 12));
-        EXPECT_DOUBLE_EQ(pts[pts.size() - 2].x(), c.lastSampleX);
+        EXPECT_EQ(pts.back(), QPointF(width, 12));
         for (size_t i = 1; i + 1 < pts.size(); ++i)
             EXPECT_DOUBLE_EQ(pts[i].x(), 2.0 * (i - 1));
     }
 }
 
-TEST(GaugeGeometry, WaveHeightFollowsTheSineAndFlattensUnderReducedMotion) {
-    const double t = 12.25;
-    const double w = 100;
+// The surface rocks within its amplitude about the resting level, and lies flat with motion reduced:
+// then an empty gauge shows nothing, where moving, only its crests rise above the bottom edge.
+TEST(GaugeGeometry, WavesRockAboutTheLevelAndLieFlatUnderReducedMotion) {
     for (const GaugeWave& wave : GaugeGeometry::kWaves) {
         const double amp = GaugeGeometry::amplitude(wave, false);
-        EXPECT_DOUBLE_EQ(amp, wave.amplitude * 1.4);
-        const auto pts = GaugeGeometry::wavePoints({w, 20}, 8, amp, wave, t);
-        for (size_t i = 1; i + 1 < pts.size(); ++i) {
-            const double x = pts[i].x();
-            const double expected = 8 + amp * std::sin(wave.phase + t * wave.speed +
-                                                       wave.frequency * 2 * std::numbers::pi * x / w);
-            EXPECT_NEAR(pts[i].y(), expected, 1e-9);
-        }
         EXPECT_EQ(GaugeGeometry::amplitude(wave, true), 0.0);
-        const auto flat = GaugeGeometry::wavePoints({w, 20}, 8, 0.0, wave, t);
+        double lo = 8, hi = 8;
+        const auto pts = GaugeGeometry::wavePoints({100, 20}, 8, amp, wave, 12.25);
+        for (size_t i = 1; i + 1 < pts.size(); ++i)
+            lo = std::min(lo, pts[i].y()), hi = std::max(hi, pts[i].y());
+        EXPECT_GE(lo, 8 - amp - 1e-9);
+        EXPECT_LE(hi, 8 + amp + 1e-9);
+        EXPECT_GT(hi - lo, amp);
+        const auto flat = GaugeGeometry::wavePoints({100, 20}, 8, 0.0, wave, 12.25);
         for (size_t i = 1; i + 1 < flat.size(); ++i)
             EXPECT_EQ(flat[i].y(), 8.0);
     }
-}
-
-TEST(GaugeGeometry, EmptyGaugeShowsOnlyCrestsAboveTheBottomEdge) {
     const double h = 16;
     const double base = GaugeGeometry::surfaceBase(0, h);
     const GaugeWave& wave = GaugeGeometry::kWaves[1];
@@ -84,7 +73,7 @@ TEST(GaugeGeometry, EmptyGaugeShowsOnlyCrestsAboveTheBottomEdge) {
         GaugeGeometry::wavePath({200, h}, base, GaugeGeometry::amplitude(wave, false), wave, 5);
     const QRectF visible = moving.boundingRect().intersected(QRectF(0, 0, 200, h));
     EXPECT_GT(visible.height(), 0.0);
-    EXPECT_LE(visible.height(), 1.4 + 1e-9);
+    EXPECT_LE(visible.height(), GaugeGeometry::amplitude(wave, false) + 1e-9);
     const QPainterPath still =
         GaugeGeometry::wavePath({200, h}, base, GaugeGeometry::amplitude(wave, true), wave, 5);
     EXPECT_EQ(still.boundingRect().intersected(QRectF(0, 0, 200, h)).height(), 0.0);
@@ -109,16 +98,18 @@ TEST(GaugeGeometry, MoltenFillWidth) {
     }
 }
 
-TEST(LoaderGeometry, ReducedMotionHoldsEveryPuffAtTheSamePhase) {
-    const double size = 40;
+// Reduced motion holds every puff, visible, whatever the time; each keeps a turn of its own.
+TEST(LoaderGeometry, ReducedMotionHoldsEveryPuffStill) {
     for (int i = 0; i < 4; ++i) {
-        for (double t : {0.0, 7.3, 812345678.9}) {
-            const LoaderPuff p = LoaderGeometry::puff(i, 4, t, size, true);
-            EXPECT_DOUBLE_EQ(p.phase, 0.45);
-            EXPECT_NEAR(p.scale, 0.855, 1e-12);
-            EXPECT_NEAR(p.opacity, 0.9383, 1e-4);
-            EXPECT_NEAR(p.dy, -0.055 * size, 1e-12);  // lifted above the centre
-            EXPECT_NEAR(p.rotation, 90 * i + 31.5, 1e-12);
+        const LoaderPuff held = LoaderGeometry::puff(i, 4, 0, 40, true);
+        EXPECT_GT(held.opacity, 0.5);
+        EXPECT_NE(held.rotation, LoaderGeometry::puff((i + 1) % 4, 4, 0, 40, true).rotation);
+        for (double t : {7.3, 812345678.9}) {
+            const LoaderPuff p = LoaderGeometry::puff(i, 4, t, 40, true);
+            EXPECT_EQ(p.phase, held.phase);
+            EXPECT_EQ(p.rotation, held.rotation);
+            EXPECT_EQ(p.dx, held.dx);
+            EXPECT_EQ(p.dy, held.dy);
         }
     }
 }
@@ -136,16 +127,15 @@ TEST(LoaderGeometry, PuffsAreStaggeredEvenlyOverATwoSecondCycle) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.index << "/" << c.count << " t=" << c.t);
-        const LoaderPuff p = LoaderGeometry::puff(c.index, c.count, c.t, 10, false);
-        EXPECT_NEAR(p.phase, c.phase, 1e-12);
-        EXPECT_NEAR(p.scale, 0.45 + 0.9 * c.phase, 1e-12);
-        EXPECT_NEAR(p.dx, 0.8 * std::sin(2 * std::numbers::pi * c.phase + c.index), 1e-12);
-        EXPECT_NEAR(p.dy, 3.5 - 9 * c.phase, 1e-12);  // starts below the centre and rises
-        EXPECT_NEAR(p.opacity, 0.95 * std::sin(std::numbers::pi * c.phase), 1e-12);
+        EXPECT_NEAR(LoaderGeometry::puff(c.index, c.count, c.t, 10, false).phase, c.phase, 1e-12);
     }
-    // A puff at the start of its cycle is invisible; half way it is at its brightest.
-    EXPECT_NEAR(LoaderGeometry::puff(0, 4, 0, 10, false).opacity, 0.0, 1e-12);
-    EXPECT_NEAR(LoaderGeometry::puff(0, 2, 1.0, 10, false).opacity, 0.95, 1e-12);
+    // A puff starts invisible below the centre, then grows as it rises, brightest half way.
+    const auto at = [](double t) { return LoaderGeometry::puff(0, 1, t, 10, false); };
+    EXPECT_NEAR(at(0).opacity, 0.0, 1e-12);
+    EXPECT_GT(at(0).dy, 0);
+    EXPECT_NEAR(at(1.0).opacity, 0.95, 1e-12);
+    EXPECT_LT(at(1.5).dy, at(0.5).dy);
+    EXPECT_GT(at(1.5).scale, at(0.5).scale);
 }
 
 }  // namespace

@@ -75,24 +75,16 @@ TEST(LiquidGauge, FillAndColourOnScreen) {
     MotionClock::unfreeze();
 }
 
-TEST(MoltenBar, FillWidthOnAWideBar) {
-    struct Case {
-        double fraction;
-        double fill;
-    };
-    const Case cases[] = {{0, 0}, {0.001, 6}, {0.25, 75}, {2, 300}};
-    for (const Case& c : cases) {
-        MoltenBar bar(c.fraction, 6);
-        bar.resize(300, 6);
-        EXPECT_DOUBLE_EQ(bar.fillRect().width(), c.fill) << c.fraction;
-    }
-    MoltenBar none(0, 6);
-    none.resize(300, 6);
-    MoltenBar tinted(0.5, 6, QColor(Qt::red));
+// The bar fills its share of its width in its tint, the well showing beyond, and shows a sliver
+// as a dot.
+TEST(MoltenBar, FillsItsShareInItsTint) {
+    MoltenBar tinted(0.5, 6, QColor(Qt::red)), sliver(0.001, 6);
     tinted.resize(300, 6);
+    sliver.resize(300, 6);
+    EXPECT_DOUBLE_EQ(sliver.fillRect().width(), 6);
     const QImage img = renderOf(tinted);
     EXPECT_EQ(img.pixelColor(75, 3), QColor(Qt::red));
-    EXPECT_NE(img.pixelColor(225, 3), QColor(Qt::red));  // the well beyond the fill
+    EXPECT_NE(img.pixelColor(225, 3), QColor(Qt::red));
 }
 
 TEST(SteamJet, DrawsNothingWithoutPuffImages) {

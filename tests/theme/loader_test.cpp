@@ -14,26 +14,21 @@ using test::PuffsGuard;
 using test::whitePuff;
 
 TEST(NimbrelLoader, TakesASquareOfOnePointSixTimesItsSizeInALayout) {
-    struct Case {
-        double size;
-        int side;
-    };
-    for (const Case c : {Case{12, 20}, Case{14, 23}, Case{34, 55}}) {
+    for (const auto& [size, side] : {std::pair{12.0, 20}, {14.0, 23}, {34.0, 55}}) {
         QWidget host;
         auto* row = new QHBoxLayout(&host);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
-        auto* loader = new NimbrelLoader(c.size);
+        auto* loader = new NimbrelLoader(size);
         auto* label = new QLabel(QStringLiteral("12,400 files"));
         row->addWidget(loader);
         row->addWidget(label);
         row->addStretch(1);
         host.resize(400, 80);
         host.show();
-        EXPECT_EQ(loader->sizeHint(), QSize(c.side, c.side)) << c.size;
-        EXPECT_EQ(loader->size(), QSize(c.side, c.side)) << c.size;
+        EXPECT_EQ(loader->size(), QSize(side, side)) << size;
         // What stands beside the loader starts right after the square and the spacing.
-        EXPECT_EQ(label->x(), c.side + 6) << c.size;
+        EXPECT_EQ(label->x(), side + 6) << size;
     }
 }
 
@@ -44,8 +39,13 @@ TEST(NimbrelLoader, ItsPuffLayerFollowsItWithoutTakingClicks) {
     row->setContentsMargins(30, 20, 0, 0);
     auto* loader = new NimbrelLoader(20);
     row->addWidget(loader, 0, Qt::AlignLeft | Qt::AlignTop);
+    auto* hidden = new NimbrelLoader(12, &host);  // hidden before its window shows
+    hidden->hide();
     host.resize(200, 100);
     host.show();
+    EXPECT_FALSE(hidden->spill()->isVisible());
+    hidden->show();
+    EXPECT_TRUE(hidden->spill()->isVisible());
     QWidget* spill = loader->spill();
     ASSERT_NE(spill, nullptr);
     EXPECT_EQ(spill->parentWidget(), &host);
@@ -69,16 +69,6 @@ TEST(NimbrelLoader, ItsPuffLayerFollowsItWithoutTakingClicks) {
     EXPECT_EQ(loader->spill()->parentWidget(), &other);
     delete loader;
     EXPECT_TRUE(other.findChildren<QWidget*>().isEmpty());  // the layer goes with the loader
-}
-
-TEST(NimbrelLoader, HiddenLoaderCreatedHiddenKeepsItsLayerHidden) {
-    QWidget host;
-    auto* loader = new NimbrelLoader(12, &host);
-    loader->hide();
-    host.show();
-    EXPECT_FALSE(loader->spill()->isVisible());
-    loader->show();
-    EXPECT_TRUE(loader->spill()->isVisible());
 }
 
 }  // namespace

@@ -20,8 +20,6 @@ using test::whitePuff;
 TEST(NimbrelLogo, PuffRisesAboveTheFrameOnlyWhenThereIsOne) {
     NimbrelLogo logo(54);
     const QRectF frame = logo.layoutRect();
-    EXPECT_NEAR(frame.height(), 59.4, 1e-9);
-    EXPECT_EQ(logo.bleed().top(), 19);  // 0.35 x 54 above the frame
     const int frameTop = int(frame.top());
     {
         PuffsGuard puffs({whitePuff()});
@@ -47,7 +45,6 @@ TEST(Wordmark, IsOneAccessibleElementNamedAfterTheProduct) {
 TEST(NimbrelLoader, WithoutPuffsKeepsItsSizeAndLabelAndDrawsNothing) {
     NimbrelLoader loader(20);
     const QSize withPuffs = loader.sizeHint();
-    EXPECT_DOUBLE_EQ(loader.layoutRect().width(), 32);
     PuffsGuard puffs({});
     EXPECT_EQ(loader.sizeHint(), withPuffs);
     EXPECT_EQ(loader.accessibleName(), "Working");

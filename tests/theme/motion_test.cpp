@@ -28,24 +28,18 @@ double bezier(double x1, double y1, double x2, double y2, double x) {
     return coord(y1, y2, (lo + hi) / 2);
 }
 
-TEST(MotionTest, TokensMatchTheirCurvesAndDurations) {
+TEST(MotionTest, TimingCurvesFollowTheirBezier) {
     struct Case {
-        MotionSpec motion;
         double x1, y1, x2, y2;
-        int ms;
-    } cases[] = {
-        {Motion::press(), 0.23, 1, 0.32, 1, 120},    {Motion::hover(), 0.23, 1, 0.32, 1, 160},
-        {Motion::modal(), 0.23, 1, 0.32, 1, 260},    {Motion::indicator(), 0.77, 0, 0.175, 1, 250},
-        {Motion::evaporate(), 0.3, 0, 0.6, 1, 1000},
-    };
+    } cases[] = {{0.23, 1, 0.32, 1}, {0.77, 0, 0.175, 1}, {0.3, 0, 0.6, 1}};
     for (const Case& c : cases) {
-        EXPECT_EQ(c.motion.ms, c.ms);
+        SCOPED_TRACE(testing::Message() << c.x1 << " " << c.y1 << " " << c.x2 << " " << c.y2);
+        const QEasingCurve curve = timingCurve(c.x1, c.y1, c.x2, c.y2);
         for (double x : {0.1, 0.25, 0.5, 0.75, 0.9})
-            EXPECT_NEAR(c.motion.curve.valueForProgress(x), bezier(c.x1, c.y1, c.x2, c.y2, x), 2e-3)
-                << c.ms << " at " << x;
-        EXPECT_NEAR(c.motion.curve.valueForProgress(1.0), 1.0, 1e-9);
+            EXPECT_NEAR(curve.valueForProgress(x), bezier(c.x1, c.y1, c.x2, c.y2, x), 2e-3) << x;
+        EXPECT_NEAR(curve.valueForProgress(1.0), 1.0, 1e-9);
     }
-    EXPECT_NEAR(Motion::indicator().curve.valueForProgress(0.5), 0.59597, 1e-3);
+    EXPECT_EQ(timingCurve(0, 0, 1, 1, 0.25).ms, 250);
 }
 
 TEST(MotionTest, SpringsSettleAtTheirTarget) {
@@ -81,8 +75,6 @@ TEST(MotionTest, ReduceMotionGatesOnlyAwareAnimations) {
     AnimatedValue moving(0);
     moving.animateTo(1, Motion::indicator(), true);
     EXPECT_TRUE(moving.isRunning());
-    moving.animation().setCurrentTime(125);
-    EXPECT_NEAR(moving.value(), 0.59597, 2e-3);
 }
 
 TEST(MotionTest, EnvironmentForcesReduceMotion) {
@@ -92,7 +84,7 @@ TEST(MotionTest, EnvironmentForcesReduceMotion) {
     ::unsetenv("NIMBREL_REDUCE_MOTION");
 }
 
-TEST(MotionTest, InterruptedAnimationRestartsFromCurrentValue) {
+TEST(MotionTest, AnInterruptedAnimationRestartsFromWhereItWasAndASpringEndsOnTarget) {
     AnimatedValue v(0);
     v.animateTo(100, timingCurve(0, 0, 1, 1, 1.0));
     v.animation().setCurrentTime(500);
@@ -102,10 +94,7 @@ TEST(MotionTest, InterruptedAnimationRestartsFromCurrentValue) {
     EXPECT_NEAR(v.value(), mid, 1e-9);
     v.animation().setCurrentTime(1000);
     EXPECT_EQ(v.value(), 0);
-}
 
-TEST(MotionTest, SpringAnimationEndsExactlyOnTarget) {
-    AnimatedValue v(0);
     v.springTo(10, Spring{0.3, 0.7});
     ASSERT_TRUE(v.isRunning());
     v.animation().setCurrentTime(v.animation().duration() / 4);

@@ -42,7 +42,6 @@ TEST(RollingTextTest, PlacesLineUpAtTheEnd) {
 }
 
 TEST(RollingTextTest, RollsOnlyTheChangedDigitsAndSettlesOnTheNewText) {
-    Fonts::install();
     ReduceMotionScope motion(false);
     QWidget host;
     RollingText text(&host);
@@ -76,7 +75,6 @@ TEST(RollingTextTest, RollsOnlyTheChangedDigitsAndSettlesOnTheNewText) {
 }
 
 TEST(RollingTextTest, ManyFiguresRollTogetherWhenTheirTextsChange) {
-    Fonts::install();
     ReduceMotionScope motion(false);
     QWidget host;
     RollingFigures figures(&host);
@@ -123,7 +121,6 @@ TEST(RollingTextTest, ManyFiguresRollTogetherWhenTheirTextsChange) {
 // What follows a figure is placed at its advance: the ink must end there, whatever the font's
 // tracking and whether the text holds digits at all ("Zero KB").
 TEST(RollingTextTest, AdvanceIsWhereTheInkEnds) {
-    Fonts::install();
     QWidget host;
     QFont tracked = Fonts::font(50, FontWeight::black, FontDesign::rounded);
     tracked.setLetterSpacing(QFont::AbsoluteSpacing, -1.5);

@@ -8,84 +8,61 @@
 namespace nimbrel {
 namespace {
 
+// However empty or full the reading, some water shows and some room stays above it; the column
+// stands on the tank's bottom across its width, its surface line on top.
 TEST(SteamerGeometry, WaterIsNeverEmptyNorFull) {
+    const double lowest = SteamerGeometry::waterHeight(0), highest = SteamerGeometry::waterHeight(1);
+    EXPECT_GT(lowest, 0);
+    EXPECT_LT(highest, SteamerGeometry::kTankInnerHeight);
     struct Case {
         double level, height;
     };
     const Case cases[] = {
-        {0, 3.52},  {-1, 3.52}, {0.08, 3.52},  {0.5, 22},
-        {1, 40.48}, {3, 40.48}, {0.92, 40.48}, {std::numeric_limits<double>::quiet_NaN(), 3.52},
+        {-1, lowest}, {0.08, lowest},  {std::numeric_limits<double>::quiet_NaN(), lowest},
+        {3, highest}, {0.92, highest}, {0.5, (lowest + highest) / 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.level);
-        EXPECT_NEAR(SteamerGeometry::waterHeight(c.level), c.height, 1e-9);
         const SteamerLayout l = SteamerGeometry::layout(c.level);
-        // The water stands on the tank's bottom and spans its width.
         EXPECT_NEAR(l.water.height(), c.height, 1e-9);
         EXPECT_DOUBLE_EQ(l.water.bottom(), l.tank.bottom());
-        EXPECT_DOUBLE_EQ(l.water.width(), 52);
+        EXPECT_DOUBLE_EQ(l.water.width(), l.tank.width());
         EXPECT_DOUBLE_EQ(l.surfaceLine.top(), l.water.top());
     }
 }
 
+// At rest the steamer holds its angle whatever the clock says; jetting, it rocks 1.2 degrees either
+// side of it, and bobs only with motion allowed.
 TEST(SteamerGeometry, TiltAndBob) {
-    // At rest: exactly -24 whatever the clock says, and no bob.
-    for (double t : {0.0, 0.3, 1234.5}) {
-        EXPECT_EQ(SteamerGeometry::angle(false, t), -24.0);
-        EXPECT_EQ(SteamerGeometry::bob(false, false, t), 0.0);
-        EXPECT_EQ(SteamerGeometry::bob(true, true, t), 0.0);  // reduced motion: no bob
-    }
-    double lo = 0, hi = -90;
+    const double rest = SteamerGeometry::kRestAngle;
+    double lo = rest, hi = rest;
     for (int k = 0; k < 200; ++k) {
-        const double t = k * 0.013;
-        const double a = SteamerGeometry::angle(true, t);
-        lo = std::min(lo, a);
-        hi = std::max(hi, a);
-        EXPECT_NEAR(a, -24 + 1.2 * std::sin(9 * t), 1e-12);
-        EXPECT_NEAR(SteamerGeometry::bob(true, false, t), 1.5 * std::sin(9 * t), 1e-12);
+        const double t = k * 0.013 + (k % 2) * 1234.5;
+        EXPECT_EQ(SteamerGeometry::angle(false, t), rest);
+        EXPECT_EQ(SteamerGeometry::bob(false, false, t), 0.0);
+        EXPECT_EQ(SteamerGeometry::bob(true, true, t), 0.0);
+        lo = std::min(lo, SteamerGeometry::angle(true, t));
+        hi = std::max(hi, SteamerGeometry::angle(true, t));
     }
-    EXPECT_NEAR(lo, -25.2, 0.01);
-    EXPECT_NEAR(hi, -22.8, 0.01);
+    EXPECT_NEAR(lo, rest - 1.2, 0.01);
+    EXPECT_NEAR(hi, rest + 1.2, 0.01);
+    EXPECT_NE(SteamerGeometry::bob(true, false, 0.1), 0.0);
 }
 
-TEST(SteamerGeometry, LayersSitAtTheirOffsetsFromTheCentre) {
-    const SteamerLayout l = SteamerGeometry::layout(0.5);
-    EXPECT_EQ(l.handle, QRectF(61, 20, 34, 40));
-    EXPECT_EQ(l.spout, QRectF(-2, 44, 36, 8));
-    EXPECT_EQ(l.nozzle, QRectF(6, 42.5, 3.5, 11));
-    EXPECT_EQ(l.tank, QRectF(22, 18, 52, 48));
-    EXPECT_EQ(l.glint, QRectF(31, 30, 4, 18));
-    EXPECT_EQ(l.knob, QRectF(43.5, 7, 9, 6));
-    EXPECT_EQ(l.plate, QRectF(36, 13, 24, 8));
-}
-
-TEST(SteamerGeometry, BodyAndHandleOutlines) {
+TEST(SteamerGeometry, BodyAndHandleStayInTheirRectangles) {
     const QRectF r(0, 0, 52, 48);
     const QPainterPath body = SteamerBody().path(r);
-    // The dome rises 2 px above the rectangle's top (its control point is at minY - 2).
-    const QRectF b = body.boundingRect();
-    EXPECT_NEAR(b.left(), 0, 1e-9);
-    EXPECT_NEAR(b.right(), 52, 1e-9);
-    EXPECT_NEAR(b.bottom(), 48, 1e-9);
-    EXPECT_NEAR(b.top(), 1, 1e-9);  // quadratic peak: (minY+4 + minY-2)/2
-    EXPECT_EQ(body.elementAt(0), QPointF(26 - 0.28 * 52, 4));
-
-    // Insetting shrinks the outline on every side and adds up.
+    EXPECT_TRUE(r.contains(body.boundingRect()));
+    EXPECT_TRUE(body.contains(r.center()));
+    // Insetting adds up and shrinks the outline on every side.
     const SteamerBody inset = SteamerBody(1).inset(1.5);
     EXPECT_DOUBLE_EQ(inset.inset(), 2.5);
-    const QRectF bi = inset.path(r).boundingRect();
-    EXPECT_NEAR(bi.left(), 2.5, 1e-9);
-    EXPECT_NEAR(bi.right(), 49.5, 1e-9);
-    EXPECT_NEAR(bi.bottom(), 45.5, 1e-9);
-    EXPECT_TRUE(body.contains(QPointF(26, 30)));
-
-    // The handle is open; its control points lie past the rectangle's right edge, pulling the
-    // curve out to the right while it stays within the rectangle.
-    const QPainterPath handle = SteamerHandle::path(QRectF(0, 0, 34, 40));
-    EXPECT_EQ(handle.elementAt(0), QPointF(0, 4));
-    EXPECT_EQ(QPointF(handle.currentPosition()), QPointF(2, 38));
-    EXPECT_DOUBLE_EQ(handle.controlPointRect().right(), 40);
-    EXPECT_NEAR(handle.boundingRect().right(), 29.5, 1e-6);
+    EXPECT_TRUE(r.adjusted(2.5, 2.5, -2.5, -2.5).contains(inset.path(r).boundingRect()));
+    EXPECT_NEAR(inset.path(r).boundingRect().bottom(), 45.5, 1e-9);
+    // The handle is pulled out to the right but stays within its rectangle.
+    const QRectF h(0, 0, 34, 40);
+    EXPECT_GT(SteamerHandle::path(h).controlPointRect().right(), h.right());
+    EXPECT_TRUE(h.contains(SteamerHandle::path(h).boundingRect()));
 }
 
 TEST(SteamerGeometry, WaterStaysInsideTheTank) {

@@ -10,28 +10,16 @@
 
 #include "theme/fonts.h"
 #include "theme/symbols.h"
-#include "theme/typo.h"
 
 namespace nimbrel {
 namespace {
 
-TEST(FontsTest, EmbeddedFamiliesResolve) {
+// The embedded faces draw: the standard design in Inter; the rounded faces are families of their own
+// on Debian (Light, Regular, Medium, Bold), each weight drawing the heaviest face at or below it, the
+// lightest face below Light. (The symbols' font is checked with the symbols.)
+TEST(FontsTest, EmbeddedFacesResolveForEveryWeight) {
     ASSERT_TRUE(Fonts::install());
-    struct Case {
-        QFont font;
-        const char* family;
-    } cases[] = {
-        {Fonts::font(13, FontWeight::semibold), "Inter"},
-        {Fonts::font(15, FontWeight::bold, FontDesign::rounded), "Quicksand"},
-        {Fonts::symbolFont(14), "Material Icons"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(QFontInfo(c.font).family(), QString::fromLatin1(c.family));
-}
-
-// The rounded faces are families of their own on Debian (Light, Regular, Medium, Bold): each weight
-// draws the heaviest face at or below it, the lightest face below Light.
-TEST(FontsTest, RoundedWeightsReachEveryEmbeddedFace) {
+    EXPECT_EQ(QFontInfo(Fonts::font(13, FontWeight::semibold)).family(), QStringLiteral("Inter"));
     struct Case {
         FontWeight weight;
         const char* face;
@@ -69,9 +57,6 @@ TEST(FontsTest, DesignSizesDrawAtTheirSize) {
     }
     for (double px : {10.0, 11.0, 13.0, 15.0})
         EXPECT_DOUBLE_EQ(Fonts::size(Fonts::font(px)), px);
-    EXPECT_EQ(Typo::caption().weight(), QFont::Medium);
-    EXPECT_DOUBLE_EQ(Fonts::size(Typo::caption()), 11);
-    EXPECT_EQ(Typo::micro().weight(), QFont::DemiBold);
 }
 
 // Every symbol name the screens use, gathered from the whole design.

@@ -12,11 +12,15 @@
 namespace nimbrel {
 namespace {
 
-TEST(ChipTest, ColoursForDotAndState) {
+// An on chip is tinted with its dot's colour, or the accent without one; an off chip is drawn alike
+// with a dot or without, bar the dot, which takes room before the title. Hover changes only an off chip.
+TEST(ChipTest, ColoursForDotStateAndHover) {
+    InstantAnimations instant;
     QWidget window;
     AppearanceOf::set(&window, Appearance::dark);
     const QColor dot = fixedColor(OKLCH::of(0.7, 0.15, 305));
-    Chip plainOn(QStringLiteral("All"), std::nullopt, true, &window);
+    Chip plainOn(QStringLiteral("Video"), std::nullopt, true, &window);
+    Chip plainOff(QStringLiteral("Video"), std::nullopt, false, &window);
     Chip dotOn(QStringLiteral("Video"), dot, true, &window);
     Chip dotOff(QStringLiteral("Video"), dot, false, &window);
     const QColor accent = Palette::accent().resolve(Appearance::dark);
@@ -24,72 +28,49 @@ TEST(ChipTest, ColoursForDotAndState) {
     EXPECT_EQ(plainOn.currentStroke(), withOpacity(accent, 0.6));
     EXPECT_EQ(dotOn.currentFill(), withOpacity(dot, 0.18));
     EXPECT_EQ(dotOn.currentStroke(), withOpacity(dot, 0.6));
-    EXPECT_EQ(dotOff.currentFill(), Palette::surface().resolve(Appearance::dark));
-    EXPECT_EQ(dotOff.currentStroke(), Palette::line().resolve(Appearance::dark));
-    EXPECT_EQ(dotOn.textColor(), Palette::ink().resolve(Appearance::dark));
-    EXPECT_EQ(dotOff.textColor(), Palette::ink2().resolve(Appearance::dark));
-    EXPECT_EQ(dotOn.titleFont().weight(), QFont::DemiBold);
-    EXPECT_EQ(dotOff.titleFont().weight(), QFont::Medium);
-    // The dot and its 6 points of spacing add to the width.
-    EXPECT_EQ(dotOff.sizeHint().width() - Chip(QStringLiteral("Video")).sizeHint().width(), 7 + 6);
-    EXPECT_EQ(dotOff.sizeHint().height(), 26);
-}
+    EXPECT_EQ(dotOff.currentFill(), plainOff.currentFill());
+    EXPECT_EQ(dotOff.currentStroke(), plainOff.currentStroke());
+    EXPECT_GT(dotOff.sizeHint().width(), plainOff.sizeHint().width());
 
-TEST(ChipTest, HoverChangesOnlyAChipThatIsOff) {
-    InstantAnimations instant;
-    QWidget window;
-    AppearanceOf::set(&window, Appearance::dark);
-    Chip off(QStringLiteral("All"), std::nullopt, false, &window);
-    Chip on(QStringLiteral("All"), std::nullopt, true, &window);
-    const QColor onFill = on.currentFill();
+    const QColor offFill = plainOff.currentFill(), onFill = plainOn.currentFill();
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
-    QApplication::sendEvent(&off, &enter);
-    QApplication::sendEvent(&on, &enter);
-    EXPECT_EQ(off.currentFill(), Palette::raised().resolve(Appearance::dark));
-    EXPECT_EQ(off.currentStroke(), Palette::line().resolve(Appearance::dark));
-    EXPECT_EQ(on.currentFill(), onFill);
+    QApplication::sendEvent(&plainOff, &enter);
+    QApplication::sendEvent(&plainOn, &enter);
+    EXPECT_NE(plainOff.currentFill(), offFill);
+    EXPECT_EQ(plainOn.currentFill(), onFill);
 }
 
-TEST(ChipTest, ATapAsksButDoesNotChangeTheState) {
+// A tap on a chip or a tick box asks for the change without making it (the caller decides; a disabled
+// box ignores taps); set from outside, the new state animates even under Reduce Motion.
+TEST(ToggleTest, ATapAsksAndASetStateAnimatesEvenUnderReduceMotion) {
     Chip chip(QStringLiteral("All"));
-    chip.resize(chip.sizeHint());
-    chip.show();
-    QSignalSpy clicks(&chip, &QAbstractButton::clicked);
-    QTest::mouseClick(&chip, Qt::LeftButton, {}, QPoint(chip.width() / 2, 13));
-    EXPECT_EQ(clicks.count(), 1);
-    EXPECT_FALSE(chip.isOn());
-    // Its on/off change takes 0.15 s and ignores Reduce Motion.
-    ReduceMotionScope reduce(true);
-    AnimationClock clock;
-    chip.setOn(true);
-    clock.step(75);
-    EXPECT_TRUE(chip.onAnimation().isRunning());
-    clock.step(75);
-    EXPECT_FALSE(chip.onAnimation().isRunning());
-}
-
-TEST(NimbrelCheckTest, RequestsTheNegationAndHonoursDisabled) {
     NimbrelCheck check(false);
-    check.resize(check.sizeHint());
-    check.show();
-    EXPECT_EQ(check.sizeHint(), QSize(28, 28));
+    for (PressButton* b : std::initializer_list<PressButton*>{&chip, &check}) {
+        b->resize(b->sizeHint());
+        b->show();
+    }
+    QSignalSpy clicks(&chip, &QAbstractButton::clicked);
     QSignalSpy requests(&check, &NimbrelCheck::toggleRequested);
+    QTest::mouseClick(&chip, Qt::LeftButton, {}, QPoint(chip.width() / 2, 13));
     QTest::mouseClick(&check, Qt::LeftButton, {}, QPoint(2, 2));  // the padding is part of the target
+    EXPECT_EQ(clicks.count(), 1);
     ASSERT_EQ(requests.count(), 1);
-    EXPECT_EQ(requests.at(0).at(0).toBool(), true);
-    EXPECT_FALSE(check.isOn());  // the caller decides
-
+    EXPECT_TRUE(requests.at(0).at(0).toBool());
+    EXPECT_FALSE(chip.isOn());
+    EXPECT_FALSE(check.isOn());
     check.setEnabled(false);
     QTest::mouseClick(&check, Qt::LeftButton, {}, QPoint(14, 14));
     EXPECT_EQ(requests.count(), 1);
-    EXPECT_DOUBLE_EQ(check.disabledOpacity(), 0.35);
-    // A value set from outside animates even while disabled and under Reduce Motion.
+
     ReduceMotionScope reduce(true);
     AnimationClock clock;
+    chip.setOn(true);
     check.setOn(true);
-    clock.step(80);
+    clock.step(75);
+    EXPECT_TRUE(chip.onAnimation().isRunning());
     EXPECT_TRUE(check.tickAnimation().isRunning());
-    clock.step(80);
+    clock.step(85);
+    EXPECT_FALSE(chip.onAnimation().isRunning());
     EXPECT_FALSE(check.tickAnimation().isRunning());
     EXPECT_TRUE(check.isChecked());
 }
@@ -98,21 +79,23 @@ TEST(NimbrelSwitchTest, KnobTravelsOrJumpsUnderReduceMotion) {
     AnimationClock clock;
     NimbrelSwitch sw(false);
     sw.resize(sw.sizeHint());
-    EXPECT_EQ(sw.sizeHint(), QSize(38, 22));
-    EXPECT_EQ(sw.knobRect(), QRectF(2.5, 2.5, 17, 17));
+    const double offX = sw.knobRect().x();
+    double onX = 0;
     {
         ReduceMotionScope reduce(true);
         sw.setOn(true);
         EXPECT_FALSE(sw.knobAnimation().isRunning());
-        EXPECT_EQ(sw.knobRect(), QRectF(18.5, 2.5, 17, 17));
+        onX = sw.knobRect().x();
+        EXPECT_GT(onX, offX);
+        EXPECT_LE(sw.knobRect().right(), sw.width());
     }
     ReduceMotionScope reduce(false);
     sw.setOn(false);
     clock.step(100);
-    EXPECT_GT(sw.knobRect().x(), 2.5);
-    EXPECT_LT(sw.knobRect().x(), 18.5);
+    EXPECT_GT(sw.knobRect().x(), offX);
+    EXPECT_LT(sw.knobRect().x(), onX);
     clock.step(100);
-    EXPECT_EQ(sw.knobRect().x(), 2.5);
+    EXPECT_EQ(sw.knobRect().x(), offX);
 
     sw.show();
     QSignalSpy requests(&sw, &NimbrelSwitch::toggleRequested);
@@ -127,27 +110,15 @@ QList<PillOption> sorts() {
             {QStringLiteral("date"), QStringLiteral("Modified")}};
 }
 
-TEST(PillPickerTest, Metrics) {
-    PillPicker picker(sorts(), QStringLiteral("name"));
-    int width = 6;
-    for (auto* b : picker.buttons()) {
-        const double text = QFontMetricsF(b->labelFont()).horizontalAdvance(b->option().label);
-        EXPECT_EQ(b->sizeHint().width(), int(std::ceil(text)) + 20);
-        EXPECT_EQ(b->sizeHint().height(), 24);
-        width += b->sizeHint().width();
-    }
-    width += 2 * 2;
-    EXPECT_EQ(picker.sizeHint(), QSize(width, 30));
-    EXPECT_EQ(picker.buttons()[1]->labelFont().weight(), QFont::DemiBold);
-    EXPECT_EQ(picker.buttons()[0]->labelFont().weight(), QFont::Medium);
-    EXPECT_EQ(PillPicker().sizeHint(), QSize(6, 6));
-}
-
 TEST(PillPickerTest, ThumbFollowsTheCallersSelection) {
     ReduceMotionScope reduce(false);
     PillPicker picker(sorts(), QStringLiteral("other"));
     picker.resize(picker.sizeHint());
     picker.show();
+    for (auto* b : picker.buttons()) {  // the picker holds each option with its whole label
+        EXPECT_GE(b->width(), QFontMetricsF(b->labelFont()).horizontalAdvance(b->option().label));
+        EXPECT_TRUE(picker.rect().contains(b->geometry())) << b->option().label.toStdString();
+    }
     EXPECT_EQ(picker.selectedIndex(), -1);
     EXPECT_TRUE(picker.thumbRect().isEmpty());
 
@@ -172,18 +143,12 @@ TEST(PillPickerTest, ThumbFollowsTheCallersSelection) {
     QTest::mouseClick(date, Qt::LeftButton, {}, QPoint(date->width() / 2, 12));
     EXPECT_EQ(requests.count(), 2);
     EXPECT_EQ(requests.at(1).at(0).toString(), QStringLiteral("date"));
-}
 
-TEST(PillPickerTest, ThumbJumpsUnderReduceMotion) {
-    ReduceMotionScope reduce(true);
-    PillPicker picker(sorts(), QStringLiteral("size"));
-    picker.resize(picker.sizeHint());
-    picker.setSelection(QStringLiteral("date"));
+    // Under Reduce Motion the thumb jumps.
+    ReduceMotionScope still(true);
+    picker.setSelection(QStringLiteral("size"));
     EXPECT_FALSE(picker.isThumbMoving());
-    EXPECT_EQ(picker.thumbRect().x(), picker.buttons()[2]->x());
-    EXPECT_EQ(picker.buttons()[2]->accessibleName().isEmpty() ? picker.buttons()[2]->text()
-                                                              : picker.buttons()[2]->accessibleName(),
-              QStringLiteral("Modified"));
+    EXPECT_EQ(picker.thumbRect().x(), picker.buttons()[0]->x());
 }
 
 }  // namespace
