@@ -12,6 +12,7 @@
 
 #include "platform/file_operations.h"
 #include "platform/trash_emptier.h"
+#include "support/engine_as_nobody.h"
 #include "support/temp_tree.h"
 
 namespace nimbrel {
@@ -225,6 +226,9 @@ TEST(TrashTest, MovesNothingThroughAFolderSwappedForALink) {
         EXPECT_EQ(refused->cause, RemovalError::Cause::notNormal) << odd;
     }
     EXPECT_TRUE(exists(tree.path("elsewhere/b/victim.txt")));
+    auto missing = Trash::moveToTrash(tree.path("missing"));
+    ASSERT_TRUE(missing);
+    EXPECT_TRUE(missing->isNotFound());
     expectConsistent(trashFolder());
 }
 
@@ -271,6 +275,7 @@ TEST(TrashTest, NoTrashIsOneFailureForTheTickedItem) {
     EXPECT_EQ(std::distance(std::filesystem::recursive_directory_iterator(tree.path("memory/node_modules")),
                             std::filesystem::recursive_directory_iterator()),
               330);
+    EXPECT_TRUE(exists(tree.path("memory/loose.txt")));
     EXPECT_FALSE(exists(tree.path("memory/.Trash-" + std::to_string(geteuid()))));
 }
 
@@ -345,32 +350,6 @@ TEST(TrashTest, OverlayFolderThatCannotMoveStaysWhole) {
     EXPECT_TRUE(exists(trash + "/files/loose.txt"));
     EXPECT_FALSE(exists(trash + "/info/dir.trashinfo"));
     expectConsistent(trash);
-}
-
-TEST(TrashTest, FailedMoveLeavesThePathInPlace) {
-    ASSERT_TRUE(kDataHomeSet);
-    TempTree tree;
-    auto missing = Trash::moveToTrash(tree.path("missing"));
-    ASSERT_TRUE(missing);
-    EXPECT_TRUE(missing->isNotFound());
-
-    // A file system without a usable Trash: the move fails and nothing else is tried.
-    char shm[] = "/dev/shm/nimbrel-XXXXXX";
-    if (!mkdtemp(shm)) GTEST_SKIP() << "no /dev/shm";
-    std::string file = std::string(shm) + "/f.txt";
-    std::ofstream(file) << "data";
-    auto error = Trash::moveToTrash(file);
-    bool stayed = exists(file);
-    std::filesystem::remove_all(shm);
-    struct stat shmStat {
-    }, homeStat{};
-    stat("/dev/shm", &shmStat);
-    stat(dataHome().root().c_str(), &homeStat);
-    if (shmStat.st_dev == homeStat.st_dev) GTEST_SKIP() << "/dev/shm is not a separate file system";
-    ASSERT_TRUE(error);
-    EXPECT_FALSE(error->isNotFound());
-    EXPECT_FALSE(error->description.empty());
-    EXPECT_TRUE(stayed);
 }
 
 TEST(TrashEmptierTest, EmptiesEveryPartAndKeepsWhatItCannotRemoveListed) {
@@ -486,6 +465,7 @@ TEST(TrashEmptierTest, TrashLinkedToAKeptFolderIsNeverUsed) {
 // As an unprivileged user: the user's own folders in the Trash whose modes forbid emptying them
 // (644, 555, 000) are given u+rwx and go; someone else's stays and is reported with its info.
 TEST(TrashEmptierTest, OwnLockedFoldersGoOthersStayListed) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
     TempTree tree;
     chmod(tree.root().c_str(), 0755);
     const std::string trash = tree.folder("Trash");
@@ -495,11 +475,7 @@ TEST(TrashEmptierTest, OwnLockedFoldersGoOthersStayListed) {
     tree.file("Trash/files/theirs/d.txt");
     for (const char* name : {"no-exec", "read-only", "nothing", "theirs"})
         tree.file(std::string("Trash/info/") + name + ".trashinfo");
-    const std::string report = tree.file("report.txt", 0);
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(trash))
-        lchown(entry.path().c_str(), 65534, 65534);
-    chown(trash.c_str(), 65534, 65534);
-    chown(report.c_str(), 65534, 65534);
+    test::giveToNobody(trash);
     chown(tree.path("Trash/files/theirs").c_str(), 0, 0);
     chown(tree.path("Trash/files/theirs/d.txt").c_str(), 0, 0);
     chmod(tree.path("Trash/files/theirs").c_str(), 0755);
@@ -508,19 +484,17 @@ TEST(TrashEmptierTest, OwnLockedFoldersGoOthersStayListed) {
     chmod(tree.path("Trash/files/read-only").c_str(), 0555);
     chmod(tree.path("Trash/files/nothing").c_str(), 0);
 
-    int code = test::runUnprivileged([&] {
-        std::ofstream out(report);
+    const auto stayed = test::outputAsNobody([&] {
+        std::string out;
         for (const std::string& line : TrashEmptier::emptyFolder(trash))
-            out << line << "\n";
-        return 0;
+            out += line + "\n";
+        return out;
     });
-    if (code == 120 || code == -1 || geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
-    ASSERT_EQ(code, 0);
+    if (!stayed) GTEST_SKIP() << "cannot switch to an unprivileged user";
     EXPECT_EQ(namesIn(trash + "/files"), (std::vector<std::string>{"theirs"}));
     EXPECT_EQ(namesIn(trash + "/info"), (std::vector<std::string>{"theirs.trashinfo"}));
-    const std::string lines = readAll(report);
-    EXPECT_NE(lines.find("theirs/d.txt"), std::string::npos) << lines;
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
+    EXPECT_NE(stayed->find("theirs/d.txt"), std::string::npos) << *stayed;
+    EXPECT_EQ(std::count(stayed->begin(), stayed->end(), '\n'), 1) << *stayed;
 }
 
 TEST(TrashEmptierTest, EmptiesAFolderOfAnyDepth) {

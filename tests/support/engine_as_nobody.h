@@ -1,0 +1,45 @@
+#pragma once
+
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace nimbrel::test {
+
+// What `body` returns, run as the unprivileged user "nobody" in a child process so that permissions
+// apply even to root; a normal user runs it in this process. The text comes back through a pipe, so
+// no report file has to be given to "nobody". nullopt when the switch to "nobody" failed.
+inline std::optional<std::string> outputAsNobody(const std::function<std::string()>& body) {
+    if (geteuid() != 0) return body();
+    int fds[2];
+    if (pipe(fds) != 0) return std::nullopt;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(120);
+        const std::string out = body();
+        for (size_t done = 0; done < out.size();) {
+            const ssize_t n = write(fds[1], out.data() + done, out.size() - done);
+            if (n <= 0) _exit(1);
+            done += size_t(n);
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string out;
+    char buffer[4096];
+    for (ssize_t n; child > 0 && (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+        out.append(buffer, size_t(n));
+    close(fds[0]);
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child) return std::nullopt;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 120) return std::nullopt;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return out + "\n(the unprivileged run failed)";
+    return out;
+}
+
+}  // namespace nimbrel::test
