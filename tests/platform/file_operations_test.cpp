@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "engine/host_layout.h"
-#include "support/engine_as_nobody.h"
+#include "support/engine_child.h"
 #include "support/temp_tree.h"
 
 namespace nimbrel {

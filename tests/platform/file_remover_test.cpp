@@ -7,7 +7,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "support/engine_as_nobody.h"
+#include "support/engine_child.h"
 #include "support/temp_tree.h"
 
 namespace nimbrel {

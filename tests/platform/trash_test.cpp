@@ -12,7 +12,7 @@
 
 #include "platform/file_operations.h"
 #include "platform/trash_emptier.h"
-#include "support/engine_as_nobody.h"
+#include "support/engine_child.h"
 #include "support/temp_tree.h"
 
 namespace nimbrel {
