@@ -86,7 +86,6 @@ TEST_F(ResultFixture, FindsFoldersByPathOnly) {
     };
     for (const auto& [path, node] : cases)
         EXPECT_EQ(result.node(path).get(), node) << path;
-    EXPECT_EQ(modules->path(), "/r/a/c/node_modules");
 }
 
 TEST(ScanResult, PathsUnderTheFileSystemRoot) {
@@ -114,7 +113,10 @@ TEST_F(ResultFixture, RemovingAListedFileLowersItsFoldersAndCategory) {
     test::expectConsistent(*root);
 }
 
+// A folder goes with its subtree and the build products at or below it, never one beside it.
 TEST_F(ResultFixture, RemovingAFolderTakesItsWholeSubtree) {
+    TreeBuild::artifacts(result).push_back({"/r/ab", "x", 1, 1});
+    TreeBuild::artifacts(result).push_back({"/r/a", "y", 1, 1});
     std::shared_ptr<DirNode> held = result.node("/r/a");
     result.remove({"/r/a"});
     EXPECT_EQ(root->children().size(), 1u);
@@ -133,16 +135,9 @@ TEST_F(ResultFixture, RemovingAFolderTakesItsWholeSubtree) {
         sum.count += total.count;
     }
     EXPECT_EQ(sum, (CategoryTotal{root->size(), root->fileCount()}));
-    EXPECT_TRUE(result.artifacts().empty());
-    test::expectConsistent(*root);
-}
-
-TEST_F(ResultFixture, ArtifactsGoOnlyWithTheirOwnPathOrAnAncestor) {
-    TreeBuild::artifacts(result).push_back({"/r/ab", "x", 1, 1});
-    TreeBuild::artifacts(result).push_back({"/r/a", "y", 1, 1});
-    result.remove({"/r/a"});
     ASSERT_EQ(result.artifacts().size(), 1u);
     EXPECT_EQ(result.artifacts()[0].path, "/r/ab");
+    test::expectConsistent(*root);
 }
 
 TEST_F(ResultFixture, TheRootStaysAndTotalsNeverGoNegative) {
@@ -353,34 +348,19 @@ std::string describe(const ScanResult& r) {
     return out;
 }
 
-// Every entry of the flat list is an item its folder still holds, in a folder still in the tree:
-// a reference left behind by a prune would read another item, or freed memory.
-bool listedFromTheTree(const ScanResult& r) {
-    for (const FileItem& f : r.files()) {
-        const DirNode* folder = f.parent;
-        if (!folder) return false;
-        const auto& held = folder->files();
-        if (std::none_of(held.begin(), held.end(), [&](const FileItem& g) { return &g == &f; })) return false;
-        while (folder->parent())
-            folder = folder->parent();
-        if (folder != r.root().get()) return false;
-    }
-    return true;
-}
-
 TEST(ScanResultPruning, AgreesWithThePlainRulesOnRandomTrees) {
     for (unsigned seed = 1; seed <= 200; ++seed) {
         RandomTree pruned(seed), plain(seed);
         const std::unordered_set<std::string> paths = pruned.disjointPick();
         pruned.result.remove(paths);
         plainRemove(plain.result, paths);
-        ASSERT_TRUE(listedFromTheTree(pruned.result)) << "seed " << seed;
+        ASSERT_EQ(test::listedFromTheTree(pruned.result), "") << "seed " << seed;
         ASSERT_EQ(describe(pruned.result), describe(plain.result)) << "seed " << seed;
         // A second removal works from the references the first one moved.
         const std::unordered_set<std::string> more = pruned.disjointPick();
         pruned.result.remove(more);
         plainRemove(plain.result, more);
-        ASSERT_TRUE(listedFromTheTree(pruned.result)) << "seed " << seed;
+        ASSERT_EQ(test::listedFromTheTree(pruned.result), "") << "seed " << seed;
         ASSERT_EQ(describe(pruned.result), describe(plain.result)) << "seed " << seed;
     }
 }
@@ -400,7 +380,7 @@ TEST(ScanResultPruning, APlannedPruneAppliesOnceAndHandsBackWhatItDetached) {
             EXPECT_TRUE(planned.result.prune(std::move(again)).detached.empty())
                 << "a plan made before a change does nothing after it";
         }
-        EXPECT_TRUE(listedFromTheTree(planned.result)) << "seed " << seed;
+        EXPECT_EQ(test::listedFromTheTree(planned.result), "") << "seed " << seed;
         for (const auto& folder : gone) {
             EXPECT_EQ(folder->parent(), nullptr);
             EXPECT_TRUE(std::any_of(paths.begin(), paths.end(), [&](const std::string& p) {
@@ -482,12 +462,6 @@ TEST_F(ResultFixture, APackageTakesTheFilesItHeldFromTheCounts) {
     EXPECT_EQ(result.categoryTotals().at(FileCategory::application), (CategoryTotal{0, 0}));
     test::expectConsistent(*root);
 }
-
-}  // namespace
-}  // namespace nimbrel
-
-namespace nimbrel {
-namespace {
 
 // With many files of several names, a figure looks only at those with a name at or inside what goes,
 // found in an index of the names in path order. It must count what looking at every file counts,

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <random>
 #include <string>
@@ -79,6 +80,22 @@ inline void expectConsistent(const DirNode& node) {
         EXPECT_EQ(f.parent, &node);
     }
     EXPECT_EQ(node.size(), size) << node.path();
+}
+
+// Every entry of the flat list is an item its folder still holds, in a folder still in the tree (a
+// reference left behind would read another item, or freed memory); else what is wrong.
+inline std::string listedFromTheTree(const ScanResult& r) {
+    for (const FileItem& f : r.files()) {
+        const DirNode* folder = f.parent;
+        if (!folder) return f.path.str() + " has no folder";
+        const auto& held = folder->files();
+        if (std::none_of(held.begin(), held.end(), [&](const FileItem& g) { return &g == &f; }))
+            return f.path.str() + " is not in its folder's list";
+        while (folder->parent())
+            folder = folder->parent();
+        if (folder != r.root().get()) return f.path.str() + " lies outside the tree";
+    }
+    return {};
 }
 
 // Folders an unprivileged walk cannot fully read: "closed" (no access), "exec-only" (entered but not
