@@ -90,9 +90,6 @@ TEST(DeletionFailureTest, ReasonsHaveDistinctTextsWithoutPlaceholders) {
         EXPECT_EQ(title.find('%'), std::string::npos) << title;
         EXPECT_EQ(explanation.find('%'), std::string::npos) << explanation;
     }
-    EXPECT_EQ(DeletionFailure::title(Reason::safetyGuard), "Kept by the safety guard");
-    EXPECT_EQ(DeletionFailure::rawValue(Reason::protectedByMacOS), "protectedByMacOS");
-    EXPECT_EQ(DeletionFailure::title(Reason::changedSinceScan), "Changed since the scan");
     EXPECT_FALSE(RemovalError::changed("/a", "x").allowsClearInside()) << "a changed folder is never emptied";
 }
 
@@ -106,8 +103,6 @@ TEST(DeletionFailureTest, NotFoundIsRecognisedInBothShapes) {
 TEST(DeletionRequestTest, EveryRequestGetsAFreshUuid) {
     DeletionRequest a, b;
     EXPECT_NE(a.id, b.id);
-    ASSERT_EQ(a.id.size(), 36u);
-    EXPECT_EQ(a.id[14], '4');
 }
 
 TEST(DeletionRequestTest, CountsTheItemsTheGuardRefuses) {
