@@ -1,6 +1,5 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -260,20 +259,15 @@ TEST(ParallelTreeWalker, FoldersSwappedInADeepChainAreNotReadInTheirStead) {
     }
 }
 
-// A folder mounted inside itself is a real cycle for a physical walk.
+// A folder mounted inside itself is a real cycle for a physical walk; another volume is met too.
 TEST(ParallelTreeWalker, MountPointsAndCyclesLikeTheSequentialWalk) {
-    if (geteuid() != 0) GTEST_SKIP() << "bind mounts need root";
     ScanTree t;
     buildMixedTree(t);
-    t.folder("wide/w3/loop");
-    t.folder("other-volume");
-    if (mount(t.path("wide").c_str(), t.path("wide/w3/loop").c_str(), nullptr, MS_BIND, nullptr) != 0)
-        GTEST_SKIP() << "bind mounts are not allowed here";
-    const bool tmpfs = mount("none", t.path("other-volume").c_str(), "tmpfs", 0, nullptr) == 0;
-    if (tmpfs) t.file("other-volume/on-tmpfs", 100);
+    auto loop = test::ScopedMount::bind(t.path("wide"), t.folder("wide/w3/loop"));
+    if (!loop.ok()) GTEST_SKIP() << "cannot bind-mount here (" << loop.error() << ")";
+    auto volume = test::ScopedMount::tmpfs(t.folder("other-volume"));
+    if (volume.ok()) t.file("other-volume/on-tmpfs", 100);
     EXPECT_EQ(compareWalkers(t.root(), true), 0);
-    umount2(t.path("wide/w3/loop").c_str(), MNT_DETACH);
-    if (tmpfs) umount2(t.path("other-volume").c_str(), MNT_DETACH);
 }
 
 TEST(DiskScanner, ParallelAndSequentialWalksGiveTheSameResult) {
