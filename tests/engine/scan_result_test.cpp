@@ -17,6 +17,37 @@
 namespace nimbrel {
 namespace {
 
+// A listed file in `parent`, not yet added.
+FileItem listed(DirNode& parent, std::int64_t id, const std::string& name, std::int64_t size,
+                FileCategory kind) {
+    FileItem item;
+    item.id = id;
+    item.path = parent.path() + "/" + name;
+    item.name = name;
+    item.size = item.logicalSize = size;
+    item.category = kind;
+    item.parent = &parent;
+    return item;
+}
+
+// Adds `item` (which holds `files` files) to its folder, counted up the tree and in its kind.
+void add(ScanResult& r, const FileItem& item, std::int64_t files = 1) {
+    DirNode& parent = *item.parent;
+    TreeBuild::addFile(parent, item);
+    TreeBuild::countUpwards(parent, item.size, files);
+    TreeBuild::categoryTotals(r)[item.category].size += item.size;
+    TreeBuild::categoryTotals(r)[item.category].count += 1;
+}
+
+// `files` unlisted files of `size` bytes together in `parent`, counted the same way.
+void addUnlisted(ScanResult& r, DirNode& parent, std::int64_t size, std::int64_t files, FileCategory kind) {
+    TreeBuild::addSmallFiles(parent, size);
+    if (size > 0) TreeBuild::shareSmallFiles(parent, kind, size, files);
+    TreeBuild::countUpwards(parent, size, files);
+    TreeBuild::categoryTotals(r)[kind].size += size;
+    TreeBuild::categoryTotals(r)[kind].count += files;
+}
+
 // A hand-built result:
 //   /r                       small 100
 //   /r/a      (artifact a/c/node_modules below)   small 50
@@ -28,41 +59,17 @@ class ResultFixture : public testing::Test {
     void SetUp() override {
         TreeBuild::setRoot(result, std::make_shared<DirNode>("/r", nullptr));
         root = result.root().get();
-        a = addFolder(root, "a");
-        c = addFolder(a, "c");
-        modules = addFolder(c, "node_modules");
-        ab = addFolder(root, "ab");
-        addFile(a, "big.mov", 1000, FileCategory::video);
-        addFile(ab, "doc.pdf", 2000, FileCategory::document);
-        addSmall(root, 100, 1, FileCategory::other);
-        addSmall(a, 50, 1, FileCategory::code);
-        addSmall(modules, 400, 3, FileCategory::code);
+        a = TreeBuild::addFolder(*root, "a").get();
+        c = TreeBuild::addFolder(*a, "c").get();
+        modules = TreeBuild::addFolder(*c, "node_modules").get();
+        ab = TreeBuild::addFolder(*root, "ab").get();
+        add(result, listed(*a, nextID++, "big.mov", 1000, FileCategory::video));
+        add(result, listed(*ab, nextID++, "doc.pdf", 2000, FileCategory::document));
+        addUnlisted(result, *root, 100, 1, FileCategory::other);
+        addUnlisted(result, *a, 50, 1, FileCategory::code);
+        addUnlisted(result, *modules, 400, 3, FileCategory::code);
         TreeBuild::artifacts(result) = {{"/r/a/c/node_modules", "Node.js dependencies", 400, 3}};
         TreeBuild::listTree(result);
-    }
-
-    DirNode* addFolder(DirNode* parent, const std::string& name) {
-        return TreeBuild::addFolder(*parent, name).get();
-    }
-    void addFile(DirNode* parent, const std::string& name, std::int64_t size, FileCategory category) {
-        FileItem item;
-        item.id = nextID++;
-        item.path = parent->path() + "/" + name;
-        item.name = name;
-        item.size = item.logicalSize = size;
-        item.category = category;
-        item.parent = parent;
-        TreeBuild::addFile(*parent, item);
-        TreeBuild::countUpwards(*parent, size, 1);
-        TreeBuild::categoryTotals(result)[category].size += size;
-        TreeBuild::categoryTotals(result)[category].count += 1;
-    }
-    void addSmall(DirNode* parent, std::int64_t size, std::int64_t files, FileCategory category) {
-        TreeBuild::addSmallFiles(*parent, size);
-        TreeBuild::shareSmallFiles(*parent, category, size, files);
-        TreeBuild::countUpwards(*parent, size, files);
-        TreeBuild::categoryTotals(result)[category].size += size;
-        TreeBuild::categoryTotals(result)[category].count += files;
     }
 
     ScanResult result;
@@ -232,25 +239,11 @@ struct RandomTree {
         }
         const FileCategory categories[] = {FileCategory::video, FileCategory::code, FileCategory::other};
         for (DirNode* node : nodes) {
-            for (int f = std::rand() % 4; f > 0; --f) {
-                FileItem item;
-                item.id = id++;
-                item.name = "f" + std::to_string(item.id);
-                item.path = node->path() + "/" + item.name;
-                item.size = 100 + std::rand() % 900;
-                item.category = categories[std::rand() % 3];
-                item.parent = node;
-                TreeBuild::addFile(*node, item);
-                TreeBuild::categoryTotals(result)[item.category].size += item.size;
-                TreeBuild::categoryTotals(result)[item.category].count += 1;
-                TreeBuild::countUpwards(*node, item.size, 1);
-            }
+            for (int f = std::rand() % 4; f > 0; --f, ++id)
+                add(result, listed(*node, id, "f" + std::to_string(id), 100 + std::rand() % 900,
+                                   categories[std::rand() % 3]));
             const std::int64_t small = std::rand() % 3 * 40;
-            TreeBuild::addSmallFiles(*node, small);
-            if (small > 0) TreeBuild::shareSmallFiles(*node, FileCategory::other, small, 2);
-            TreeBuild::countUpwards(*node, small, small > 0 ? 2 : 0);
-            TreeBuild::categoryTotals(result)[FileCategory::other].size += small;
-            TreeBuild::categoryTotals(result)[FileCategory::other].count += small > 0 ? 2 : 0;
+            addUnlisted(result, *node, small, small > 0 ? 2 : 0, FileCategory::other);
         }
         TreeBuild::listTree(result);
     }
@@ -442,19 +435,11 @@ TEST(ScanResultPruning, AHundredThousandFilesAndFoldersInOneFolder) {
 }
 
 TEST_F(ResultFixture, APackageTakesTheFilesItHeldFromTheCounts) {
-    FileItem package;
-    package.id = nextID++;
-    package.path = "/r/ab/Tool.app";
-    package.name = "Tool.app";
-    package.size = package.logicalSize = 5000;
-    package.category = FileCategory::application;
+    FileItem package = listed(*ab, nextID++, "Tool.app", 5000, FileCategory::application);
     package.isPackage = true;
     package.fileCount = 40;
-    package.parent = ab;
-    TreeBuild::addFile(*ab, package);
+    add(result, package, 40);
     TreeBuild::listTree(result);
-    TreeBuild::countUpwards(*ab, 5000, 40);
-    TreeBuild::categoryTotals(result)[FileCategory::application] = {5000, 1};
 
     result.remove({"/r/ab/Tool.app"});
     EXPECT_EQ(ab->fileCount(), 1);
