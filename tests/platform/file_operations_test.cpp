@@ -41,27 +41,31 @@ TEST(FileOperationsTest, LinkToAFolderIsRemovedAsALinkBothWays) {
     }
 }
 
+// File operations that run `then` once, after the first item of a removal went.
+struct AfterFirst : FileOperations {
+    std::function<void()> then;
+    std::optional<RemovalError> removeReviewed(const std::string& path, bool permanently,
+                                               const ReviewedEntry& reviewed) override {
+        auto error = FileOperations::removeReviewed(path, permanently, reviewed);
+        if (then) std::exchange(then, nullptr)();
+        return error;
+    }
+};
+
 // Stopping (the application quits) ends a removal at its next item, and a folder removed for good
 // at its next entry: what went is reported, what is left stays whole and is never emptied instead.
 TEST(FileOperationsTest, AStoppedRemovalEndsAtItsNextItemOrEntry) {
-    struct StopAfterFirst : FileOperations {
-        std::atomic<bool> stop{false};
-        std::optional<RemovalError> removeReviewed(const std::string& path, bool permanently,
-                                                   const ReviewedEntry& reviewed) override {
-            auto error = FileOperations::removeReviewed(path, permanently, reviewed);
-            stop = true;
-            return error;
-        }
-    };
     for (bool permanently : {false, true}) {
         SCOPED_TRACE(permanently ? "for good" : "to the Trash");
         TempTree tree;
         const std::string first = tree.file("sel/first.bin", 8192);
         const std::string inside = tree.file("sel/second/inside.bin");
-        StopAfterFirst ops;
+        std::atomic<bool> stop{false};
+        AfterFirst ops;
+        ops.then = [&] { stop = true; };
         auto result =
             RemovalWorker(ops, permanently)
-                .run({{first, std::nullopt, true}, {tree.path("sel/second"), std::nullopt, true}}, &ops.stop);
+                .run({{first, std::nullopt, true}, {tree.path("sel/second"), std::nullopt, true}}, &stop);
         EXPECT_EQ(result.freed.count(first), 1u);
         EXPECT_FALSE(exists(first));
         EXPECT_TRUE(exists(inside));
@@ -83,24 +87,15 @@ TEST(FileOperationsTest, AStoppedRemovalEndsAtItsNextItemOrEntry) {
 // Each entry is judged when the removal reaches it: one replaced (another file renamed over it)
 // while an earlier item of the same removal was going stays, with nothing credited, in both modes.
 TEST(FileOperationsTest, AnEntryReplacedDuringTheRemovalStays) {
-    struct SwapAfterFirst : FileOperations {
-        std::function<void()> swap;
-        std::optional<RemovalError> removeReviewed(const std::string& path, bool permanently,
-                                                   const ReviewedEntry& reviewed) override {
-            auto error = FileOperations::removeReviewed(path, permanently, reviewed);
-            if (swap) std::exchange(swap, nullptr)();
-            return error;
-        }
-    };
     for (bool permanently : {false, true}) {
         SCOPED_TRACE(permanently ? "for good" : "to the Trash");
         TempTree tree;
         const std::string first = tree.file("sel/first.bin", 8192),
                           second = tree.file("sel/second.bin", 8192);
         auto seen = [](const std::string& path) { return EntryIdentity::read(path); };
-        SwapAfterFirst ops;
+        AfterFirst ops;
         const std::string incoming = tree.file("sel/incoming.bin", 300000);
-        ops.swap = [&] { ASSERT_EQ(::rename(incoming.c_str(), second.c_str()), 0); };
+        ops.then = [&] { ASSERT_EQ(::rename(incoming.c_str(), second.c_str()), 0); };
         auto result =
             RemovalWorker(ops, permanently)
                 .run({{first, 8192, false, true, seen(first)}, {second, 8192, false, true, seen(second)}});

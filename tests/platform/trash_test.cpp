@@ -100,41 +100,6 @@ TEST(TrashTest, CreditsOnlyWhatEmptyingTheTrashGivesBack) {
     TrashEmptier::emptyFolder(trashFolder());
 }
 
-TEST(TrashTest, MovesFilesFoldersAndLinksWhereOtherClientsFindThem) {
-    ASSERT_TRUE(kDataHomeSet);
-    TrashEmptier::emptyFolder(trashFolder());  // other tests of this program trash too
-    // Beside the data home, so on the home's file system.
-    TempTree tree;
-    std::string outside = tree.folder("outside");
-    tree.file("outside/keep.txt");
-    std::string file = tree.file("a b%.txt");
-    std::string folder = tree.folder("folder");
-    tree.file("folder/inner.txt");
-    std::string link = tree.link("link", outside);
-
-    for (const std::string& path : {file, folder, link}) {
-        EXPECT_FALSE(Trash::moveToTrash(path)) << path;
-        EXPECT_FALSE(exists(path)) << path;
-    }
-    EXPECT_TRUE(exists(tree.path("outside/keep.txt")));
-
-    auto info = namesIn(trashFolder() + "/info");
-    ASSERT_EQ(info.size(), 3u);
-    ASSERT_TRUE(exists(trashFolder() + "/info/a b%.txt.trashinfo"));
-    std::string text = readAll(trashFolder() + "/info/a b%.txt.trashinfo");
-    EXPECT_NE(text.find("[Trash Info]"), std::string::npos) << text;
-    EXPECT_NE(text.find("Path=" + tree.root() + "/a%20b%25.txt\n"), std::string::npos) << text;
-    struct stat st {};
-    ASSERT_EQ(lstat((trashFolder() + "/files/link").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISLNK(st.st_mode));
-
-    // Emptying leaves files/ and info/ empty and the link's folder untouched.
-    EXPECT_TRUE(TrashEmptier::emptyFolder(trashFolder()).empty());
-    EXPECT_TRUE(namesIn(trashFolder() + "/files").empty());
-    EXPECT_TRUE(namesIn(trashFolder() + "/info").empty());
-    EXPECT_TRUE(exists(tree.path("outside/keep.txt")));
-}
-
 // Every item in files/ has its .trashinfo and every .trashinfo its item.
 void expectConsistent(const std::string& trash) {
     std::vector<std::string> files = namesIn(trash + "/files"), infos;
@@ -161,35 +126,42 @@ std::string percentDecoded(const std::string& text) {
     return out;
 }
 
-// Any name moves, and its info gives back its exact bytes: a name too long to take ".trashinfo"
-// is shortened in files/, never refused.
-TEST(TrashTest, NamesOfAnyBytesAndLengthComeBackFromTheInfo) {
+// Files, folders and links of any name move where other clients find them: every item has its info,
+// whose escaped path gives back the exact bytes of its name; a name too long to take ".trashinfo"
+// is shortened in files/, never refused. Emptying leaves files/ and info/ empty, and what a link
+// led to untouched.
+TEST(TrashTest, ItemsOfAnyNameMoveWhereOtherClientsFindThem) {
     ASSERT_TRUE(kDataHomeSet);
-    TrashEmptier::emptyFolder(trashFolder());
-    TempTree tree;
+    TrashEmptier::emptyFolder(trashFolder());  // other tests of this program trash too
+    TempTree tree;                             // beside the data home, so on the home's file system
+    tree.file("outside/keep.txt");
+    tree.file("folder/inner.txt");
+    tree.link("link", tree.path("outside"));
     std::string accents;
     while (accents.size() + 2 <= 254)
         accents += "\xc3\xa9";  // "é", two bytes: a cut must not split one
     const std::string names[] = {
-        "line\nfeed",          "100%25 sure %", std::string("odd\xff\xfe"), "-rf", "--",
-        std::string(255, 'x'), accents,
+        "a b%.txt", "line\nfeed", "100%25 sure %",       std::string("odd\xff\xfe"),
+        "-rf",      "--",         std::string(255, 'x'), accents,
+        "folder",   "link",
     };
+    std::vector<std::string> expected;
     for (const std::string& name : names) {
         const std::string path = tree.root() + "/" + name;
-        std::ofstream(path) << "data";
-        ASSERT_TRUE(exists(path)) << name.size();
+        if (!exists(path)) std::ofstream(path) << "data";
         const auto error = Trash::moveToTrash(path);
         EXPECT_FALSE(error) << (error ? error->description : "");
         EXPECT_FALSE(exists(path)) << name.size();
+        expected.push_back(path);
     }
     expectConsistent(trashFolder());
     std::vector<std::string> restored;
     for (const std::string& info : namesIn(trashFolder() + "/info")) {
         const std::string text = readAll(trashFolder() + "/info/" + info);
         const size_t at = text.find("\nPath=");
-        ASSERT_NE(at, std::string::npos) << text;
+        ASSERT_TRUE(text.starts_with("[Trash Info]\n") && at != std::string::npos) << text;
         const std::string line = text.substr(at + 6, text.find('\n', at + 1) - at - 6);
-        EXPECT_EQ(line.find_first_of("\n\xff"), std::string::npos) << "escaped in the info: " << line;
+        EXPECT_EQ(line.find_first_of("\n\xff "), std::string::npos) << "escaped in the info: " << line;
         restored.push_back(percentDecoded(line));
         // What is in files/ is where the info says: a UTF-8 name is cut between characters.
         const std::string stored = info.substr(0, info.size() - 10);
@@ -198,13 +170,15 @@ TEST(TrashTest, NamesOfAnyBytesAndLengthComeBackFromTheInfo) {
             EXPECT_EQ(stored.size() % 2, 0u);
         }
     }
-    std::vector<std::string> expected;
-    for (const std::string& name : names)
-        expected.push_back(tree.root() + "/" + name);
     std::sort(restored.begin(), restored.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(restored, expected);
-    TrashEmptier::emptyFolder(trashFolder());
+    EXPECT_TRUE(std::filesystem::is_symlink(trashFolder() + "/files/link"));
+
+    EXPECT_TRUE(TrashEmptier::emptyFolder(trashFolder()).empty());
+    EXPECT_TRUE(namesIn(trashFolder() + "/files").empty());
+    EXPECT_TRUE(namesIn(trashFolder() + "/info").empty());
+    EXPECT_TRUE(exists(tree.path("outside/keep.txt")));
 }
 
 TEST(TrashTest, MovesNothingThroughAFolderSwappedForALink) {
