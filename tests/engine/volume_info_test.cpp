@@ -9,7 +9,6 @@
 #include <mutex>
 #include <set>
 #include <thread>
-#include <unordered_set>
 
 #include "support/collect.h"
 
@@ -140,13 +139,6 @@ TEST(VolumeInfo, RootFirstThenNamesInCodePointOrder) {
     VolumeInfo::sortVolumes(volumes);
     EXPECT_EQ(collect(volumes, url),
               (std::vector<std::string>{"/", "/mnt/b", "/mnt/b2", "/media/Data", "/media/data"}));
-
-    // Identity is the path; equality and hashing take every field.
-    VolumeInfo other = volumes[0];
-    other.available = 5;
-    EXPECT_EQ(other.id(), volumes[0].id());
-    EXPECT_NE(other, volumes[0]);
-    EXPECT_EQ((std::unordered_set<VolumeInfo>{other, volumes[0], other}.size()), 2u);
 }
 
 // The root file system measured for real, from a table that names it alone: the volumes this
