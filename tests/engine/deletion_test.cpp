@@ -6,6 +6,7 @@
 #include <set>
 
 #include "engine/host_layout.h"
+#include "engine/path_rules.h"
 #include "engine/safety_guard.h"
 
 namespace nimbrel {
@@ -72,13 +73,38 @@ TEST(DeletionFailureTest, ClassifiesByCauseThenUnderlyingThenOuterCode) {
     }
 }
 
+// Only the one normal absolute spelling of a path is removable, and "/" never; the path rules'
+// normal spelling is the same but for "/".
 TEST(DeletionFailureTest, OnlyTheNormalAbsoluteSpellingIsRemovable) {
-    for (const char* good : {"/a", "/home/u/.cache", "/a/...", "/a/.b", "/a/b..c", "/\xff\xfe"})
-        EXPECT_TRUE(isRemovablePathSpelling(good)) << good;
-    for (const std::string& bad :
-         std::vector<std::string>{"", "/", "a", "a/b", "//a", "/a/", "/a//b", "/a/./b", "/a/../b", "/a/.",
-                                  "/..", std::string("/a\0b", 4)})
-        EXPECT_FALSE(isRemovablePathSpelling(bad)) << bad;
+    const std::pair<std::string, bool> cases[] = {
+        {"/a", true},
+        {"/home/u/.cache", true},
+        {"/a/...", true},
+        {"/a/.b", true},
+        {"/a/b..c", true},
+        {"/a/b c", true},
+        {"/\xff\xfe", true},
+        {"/", false},
+        {"", false},
+        {"a", false},
+        {"a/b", false},
+        {"~/x", false},
+        {"//", false},
+        {"//a", false},
+        {"/a/", false},
+        {"/a//b", false},
+        {"/./a", false},
+        {"/a/./b", false},
+        {"/a/../b", false},
+        {"/a/.", false},
+        {"/..", false},
+        {"/a/..", false},
+        {std::string("/a\0b", 4), false},
+    };
+    for (const auto& [path, removable] : cases) {
+        EXPECT_EQ(isRemovablePathSpelling(path), removable) << path;
+        EXPECT_EQ(PathRules::isNormalAbsolute(path), removable || path == "/") << path;
+    }
 }
 
 TEST(DeletionFailureTest, ReasonsHaveDistinctTextsWithoutPlaceholders) {
