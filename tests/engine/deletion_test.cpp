@@ -76,35 +76,14 @@ TEST(DeletionFailureTest, ClassifiesByCauseThenUnderlyingThenOuterCode) {
 // Only the one normal absolute spelling of a path is removable, and "/" never; the path rules'
 // normal spelling is the same but for "/".
 TEST(DeletionFailureTest, OnlyTheNormalAbsoluteSpellingIsRemovable) {
-    const std::pair<std::string, bool> cases[] = {
-        {"/a", true},
-        {"/home/u/.cache", true},
-        {"/a/...", true},
-        {"/a/.b", true},
-        {"/a/b..c", true},
-        {"/a/b c", true},
-        {"/\xff\xfe", true},
-        {"/", false},
-        {"", false},
-        {"a", false},
-        {"a/b", false},
-        {"~/x", false},
-        {"//", false},
-        {"//a", false},
-        {"/a/", false},
-        {"/a//b", false},
-        {"/./a", false},
-        {"/a/./b", false},
-        {"/a/../b", false},
-        {"/a/.", false},
-        {"/..", false},
-        {"/a/..", false},
-        {std::string("/a\0b", 4), false},
-    };
-    for (const auto& [path, removable] : cases) {
-        EXPECT_EQ(isRemovablePathSpelling(path), removable) << path;
-        EXPECT_EQ(PathRules::isNormalAbsolute(path), removable || path == "/") << path;
-    }
+    for (const char* good : {"/a", "/home/u/.cache", "/a/...", "/a/.b", "/a/b..c", "/a/b c", "/\xff\xfe"})
+        EXPECT_TRUE(isRemovablePathSpelling(good) && PathRules::isNormalAbsolute(good)) << good;
+    for (const std::string& bad :
+         std::vector<std::string>{"", "a", "a/b", "~/x", "//", "//a", "/a/", "/a//b", "/./a", "/a/./b",
+                                  "/a/../b", "/a/.", "/..", "/a/..", std::string("/a\0b", 4)})
+        EXPECT_FALSE(isRemovablePathSpelling(bad) || PathRules::isNormalAbsolute(bad)) << bad;
+    EXPECT_FALSE(isRemovablePathSpelling("/"));
+    EXPECT_TRUE(PathRules::isNormalAbsolute("/"));
 }
 
 TEST(DeletionFailureTest, ReasonsHaveDistinctTextsWithoutPlaceholders) {
