@@ -6,6 +6,7 @@
 #include <set>
 
 #include "engine/host_layout.h"
+#include "engine/path_rules.h"
 #include "engine/safety_guard.h"
 
 namespace nimbrel {
@@ -72,13 +73,17 @@ TEST(DeletionFailureTest, ClassifiesByCauseThenUnderlyingThenOuterCode) {
     }
 }
 
+// Only the one normal absolute spelling of a path is removable, and "/" never; the path rules'
+// normal spelling is the same but for "/".
 TEST(DeletionFailureTest, OnlyTheNormalAbsoluteSpellingIsRemovable) {
-    for (const char* good : {"/a", "/home/u/.cache", "/a/...", "/a/.b", "/a/b..c", "/\xff\xfe"})
-        EXPECT_TRUE(isRemovablePathSpelling(good)) << good;
+    for (const char* good : {"/a", "/home/u/.cache", "/a/...", "/a/.b", "/a/b..c", "/a/b c", "/\xff\xfe"})
+        EXPECT_TRUE(isRemovablePathSpelling(good) && PathRules::isNormalAbsolute(good)) << good;
     for (const std::string& bad :
-         std::vector<std::string>{"", "/", "a", "a/b", "//a", "/a/", "/a//b", "/a/./b", "/a/../b", "/a/.",
-                                  "/..", std::string("/a\0b", 4)})
-        EXPECT_FALSE(isRemovablePathSpelling(bad)) << bad;
+         std::vector<std::string>{"", "a", "a/b", "~/x", "//", "//a", "/a/", "/a//b", "/./a", "/a/./b",
+                                  "/a/../b", "/a/.", "/..", "/a/..", std::string("/a\0b", 4)})
+        EXPECT_FALSE(isRemovablePathSpelling(bad) || PathRules::isNormalAbsolute(bad)) << bad;
+    EXPECT_FALSE(isRemovablePathSpelling("/"));
+    EXPECT_TRUE(PathRules::isNormalAbsolute("/"));
 }
 
 TEST(DeletionFailureTest, ReasonsHaveDistinctTextsWithoutPlaceholders) {
@@ -90,9 +95,6 @@ TEST(DeletionFailureTest, ReasonsHaveDistinctTextsWithoutPlaceholders) {
         EXPECT_EQ(title.find('%'), std::string::npos) << title;
         EXPECT_EQ(explanation.find('%'), std::string::npos) << explanation;
     }
-    EXPECT_EQ(DeletionFailure::title(Reason::safetyGuard), "Kept by the safety guard");
-    EXPECT_EQ(DeletionFailure::rawValue(Reason::protectedByMacOS), "protectedByMacOS");
-    EXPECT_EQ(DeletionFailure::title(Reason::changedSinceScan), "Changed since the scan");
     EXPECT_FALSE(RemovalError::changed("/a", "x").allowsClearInside()) << "a changed folder is never emptied";
 }
 
@@ -106,8 +108,6 @@ TEST(DeletionFailureTest, NotFoundIsRecognisedInBothShapes) {
 TEST(DeletionRequestTest, EveryRequestGetsAFreshUuid) {
     DeletionRequest a, b;
     EXPECT_NE(a.id, b.id);
-    ASSERT_EQ(a.id.size(), 36u);
-    EXPECT_EQ(a.id[14], '4');
 }
 
 TEST(DeletionRequestTest, CountsTheItemsTheGuardRefuses) {

@@ -11,29 +11,10 @@ namespace {
 
 TEST(DevArtifactRule, NamesAndMarkers) {
     test::ScanTree tree;
-    tree.folder("web/node_modules");
-    tree.folder("web/Node_Modules");
-    tree.file("kts/build.gradle.kts");
-    tree.folder("kts/build");
-    tree.folder("plain/build");
-    tree.file("both/Cargo.toml");
-    tree.file("both/pom.xml");
-    tree.folder("both/target");
-    tree.file("maven/pom.xml");
-    tree.folder("maven/target");
-    tree.folder("bare/target");
-    tree.folder("py/venv");
-    tree.file("py2/.venv/pyvenv.cfg");
-    tree.file("py3/venv/pyvenv.cfg");
-    tree.file("py4/pyvenv.cfg");  // beside, not inside
-    tree.folder("py4/venv");
-    tree.folder("x/y/DerivedData");
-    tree.file("ios/Podfile");
-    tree.folder("ios/Pods");
-    tree.folder("other/Pods");
-    tree.file("swift/Package.swift");
-    tree.folder("swift/.build");
-
+    for (const char* marker :
+         {"kts/build.gradle.kts", "both/Cargo.toml", "both/pom.xml", "maven/pom.xml", "py2/.venv/pyvenv.cfg",
+          "py3/venv/pyvenv.cfg", "py4/pyvenv.cfg", "ios/Podfile", "swift/Package.swift"})
+        tree.file(marker);
     const std::pair<const char*, const char*> cases[] = {
         {"web/node_modules", "Node.js dependencies"},
         {"web/Node_Modules", nullptr},
@@ -45,14 +26,14 @@ TEST(DevArtifactRule, NamesAndMarkers) {
         {"py/venv", nullptr},
         {"py2/.venv", "Python virtualenv"},
         {"py3/venv", "Python virtualenv"},
-        {"py4/venv", nullptr},
+        {"py4/venv", nullptr},  // its marker lies beside it, not inside
         {"x/y/DerivedData", "Xcode DerivedData"},
         {"ios/Pods", "CocoaPods"},
         {"other/Pods", nullptr},
         {"swift/.build", "Swift build"},
     };
     for (const auto& [relative, label] : cases) {
-        std::string path = tree.path(relative);
+        std::string path = tree.folder(relative);
         std::string name = path.substr(path.rfind('/') + 1);
         auto kind = DevArtifactRule::match(name, path);
         if (label)

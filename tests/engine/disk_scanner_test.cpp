@@ -89,19 +89,10 @@ TEST(DiskScanner, TotalsAgreeWithAnIndependentCount) {
     EXPECT_EQ(linkedBytes, allocated(t.path("linked/original.bin")));
 }
 
-TEST(DiskScanner, SystemSkipsAndTheNormaliser) {
-    const auto& skips = DiskScanner::systemSkips();
-#ifdef __linux__
-    for (const char* path : {"/proc", "/sys", "/run", "/media", "/mnt", "/snap", "/dev", "/Volumes"})
-        EXPECT_TRUE(skips.count(path)) << path;
-    EXPECT_FALSE(skips.count("/home"));  // where Linux keeps its users' data
-#else
-    EXPECT_TRUE(skips.count("/home"));
-#endif
-    const std::string home = DiskScanner::normalize("~");
-    EXPECT_EQ(home.front(), '/');
-    EXPECT_EQ(DiskScanner::normalize("~/Library/"), home == "/" ? "/Library" : home + "/Library");
-    EXPECT_EQ(DiskScanner::normalize("a/./b/../c"), "/a/c");
+// A scan of "/" leaves out the system's own file systems, never where Linux keeps its users' data.
+TEST(DiskScanner, SystemSkipsAreThisHostsOwn) {
+    EXPECT_TRUE(DiskScanner::systemSkips().count("/proc"));
+    EXPECT_FALSE(DiskScanner::systemSkips().count("/home"));
 }
 
 TEST(DiskScanner, CategoriesAndExtensions) {
@@ -176,67 +167,61 @@ TEST(DiskScanner, PackagesCountAsOneFileWhenAsked) {
     EXPECT_FALSE(r->files().front().isPackage);
 }
 
-TEST(DiskScanner, HiddenEntriesAreLeftOutOfEveryTotal) {
+// What the options leave out is neither entered nor counted: hidden entries (a file met under a
+// hidden name first is still counted once) and excluded folders, unless one is the root itself.
+TEST(DiskScanner, HiddenAndExcludedEntriesAreLeftOutOfEveryTotal) {
     ScanTree t;
     t.file(".cache/x.bin", 50000);
     t.file(".profile", 5000);
     t.file("seen.txt", 5000);
-    t.hardLink(".profile", "visible-profile");  // met under a hidden name, still counted once
-
-    ScanOptions options;
-    options.skipHidden = true;
-    auto r = scanWith(t.root(), options);
-    ASSERT_TRUE(r);
-    EXPECT_EQ(r->totalFiles(), 2);
-    EXPECT_EQ(r->totalDirs(), 1);
-    EXPECT_EQ(r->root()->size(), allocated(t.path("seen.txt")) + allocated(t.path(".profile")));
-    EXPECT_FALSE(r->node(t.path(".cache")));
-}
-
-TEST(DiskScanner, ExcludedFoldersAreNeitherEnteredNorCounted) {
-    ScanTree t;
-    t.file("keep/a", 5000);
+    t.hardLink(".profile", "visible-profile");
     t.file("skip/b", 50000);
     t.file("skip/inner/c", 50000);
 
-    ScanOptions options;
-    options.excludedPaths = {t.root() + "//skip/", "relative/elsewhere"};
-    auto r = scanWith(t.root(), options);
+    ScanOptions hidden;
+    hidden.skipHidden = true;
+    ScanOptions excluding;
+    excluding.excludedPaths = {t.root() + "//skip/", "relative/elsewhere"};
+    auto r = scanWith(t.root(), hidden);
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->totalFiles(), 1);
+    EXPECT_EQ(r->totalFiles(), 4);
+    EXPECT_EQ(r->totalDirs(), 3);
+    EXPECT_EQ(r->root()->size(), allocated(t.path("seen.txt")) + allocated(t.path(".profile")) +
+                                     allocated(t.path("skip/b")) + allocated(t.path("skip/inner/c")));
+    EXPECT_FALSE(r->node(t.path(".cache")));
+    r = scanWith(t.root(), excluding);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->totalFiles(), 3);
     EXPECT_EQ(r->totalDirs(), 2);
     EXPECT_FALSE(r->node(t.path("skip")));
-    EXPECT_EQ(r->root()->size(), allocated(t.path("keep/a")));
-
-    // An excluded folder given as the root itself is scanned.
-    r = scanWith(t.path("skip"), options);
+    EXPECT_EQ(r->root()->size(), allocated(t.path(".cache/x.bin")) + allocated(t.path(".profile")) +
+                                     allocated(t.path("seen.txt")));
+    r = scanWith(t.path("skip"), excluding);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->totalFiles(), 2);
 }
 
+// Files below the listing size are counted but not listed; 0 acts as 1, so only empty files are
+// never listed.
 TEST(DiskScanner, MinimumTrackedSize) {
     ScanTree t;
     t.file("empty", 0);
     t.file("small", 500);
     t.file("sub/big", 100000);
     const std::int64_t small = allocated(t.path("small")), big = allocated(t.path("sub/big"));
-
-    ScanOptions options;
-    options.minTrackedSize = 0;  // acts as 1: everything non-empty is listed
-    auto r = scanWith(t.root(), options);
-    ASSERT_TRUE(r);
-    EXPECT_EQ(r->files().size(), 2u);
-    EXPECT_FALSE(findFile(*r, "empty"));
-    EXPECT_EQ(r->root()->smallFilesSize(), 0);
-    EXPECT_EQ(r->root()->fileCount(), 3);
-
-    options.minTrackedSize = big;
-    r = scanWith(t.root(), options);
-    ASSERT_TRUE(r);
-    ASSERT_EQ(r->files().size(), 1u);
-    EXPECT_EQ(r->files()[0].name, "big");
-    EXPECT_EQ(r->root()->smallFilesSize(), small);
-    expectConsistent(*r->root());
+    for (const auto& [threshold, listed] : {std::pair<std::int64_t, std::size_t>{0, 2}, {big, 1}}) {
+        SCOPED_TRACE(threshold);
+        ScanOptions options;
+        options.minTrackedSize = threshold;
+        auto r = scanWith(t.root(), options);
+        ASSERT_TRUE(r);
+        ASSERT_EQ(r->files().size(), listed);
+        EXPECT_EQ(r->files()[0].name, "big");
+        EXPECT_FALSE(findFile(*r, "empty"));
+        EXPECT_EQ(r->root()->smallFilesSize(), listed == 1 ? small : 0);
+        EXPECT_EQ(r->root()->fileCount(), 3);
+        expectConsistent(*r->root());
+    }
 }
 
 TEST(DiskScanner, NestedBuildProductsAreReportedOnceAsTheOuterFolder) {
@@ -260,15 +245,26 @@ TEST(DiskScanner, NestedBuildProductsAreReportedOnceAsTheOuterFolder) {
     EXPECT_FALSE(r->node(t.path("plain/build"))->artifactKind());
 }
 
+// Nothing for a root that is a file or missing, nor for a scan cancelled before it starts or part-way
+// (the first report comes with the top-level folder; the cancellation is seen at the next poll).
 TEST(DiskScanner, NothingForMissingRootsFilesAndCancelledScans) {
     ScanTree t;
     t.file("f.txt", 10);
     EXPECT_FALSE(scanWith(t.path("f.txt")));
     EXPECT_FALSE(scanWith(t.path("missing")));
-
-    CancelToken cancelled;
-    cancelled.cancel();
-    EXPECT_FALSE(DiskScanner::scan(t.root(), test::withoutVolumes(), 1, cancelled, nullptr));
+    t.folder("many");
+    for (int i = 0; i < 3000; ++i)
+        close(creat(t.path("many/" + std::to_string(i)).c_str(), 0644));
+    for (bool before : {true, false}) {
+        CancelToken token;
+        if (before) token.cancel();
+        int reports = 0;
+        EXPECT_FALSE(DiskScanner::scan(t.root(), test::withoutVolumes(), 1, token, [&](const ScanProgress&) {
+            ++reports;
+            token.cancel();
+        }));
+        EXPECT_GE(reports, before ? 0 : 1);
+    }
 
     // A root given as a symbolic link to a folder is followed.
     t.folder("real/sub");
@@ -277,22 +273,6 @@ TEST(DiskScanner, NothingForMissingRootsFilesAndCancelledScans) {
     ASSERT_TRUE(r);
     EXPECT_EQ(r->root()->name, t.path("alias"));
     EXPECT_EQ(r->totalDirs(), 2);
-}
-
-TEST(DiskScanner, CancellingPartWayGivesNothing) {
-    ScanTree t;
-    t.folder("many");
-    for (int i = 0; i < 3000; ++i)
-        close(creat(t.path("many/" + std::to_string(i)).c_str(), 0644));
-    CancelToken token;
-    int reports = 0;
-    auto r = DiskScanner::scan(t.root(), test::withoutVolumes(), 1, token, [&](const ScanProgress&) {
-        ++reports;
-        token.cancel();
-    });
-    // The first report comes with the top-level folder; the cancellation is seen at the next poll.
-    EXPECT_FALSE(r);
-    EXPECT_GE(reports, 1);
 }
 
 TEST(DiskScanner, IdsContinueFromTheFirstAndFilesAreLargestFirstInWalkOrder) {

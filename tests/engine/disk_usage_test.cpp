@@ -2,14 +2,13 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "engine/disk_scanner.h"
 #include "engine/parallel_tree_walker.h"
 #include "engine/scan_tree.h"
 #include "engine/tree_walker.h"
-#include "engine/walk_listing.h"
+#include "support/engine_child.h"
 
 namespace nimbrel {
 namespace {
@@ -39,55 +38,6 @@ TEST(DiskUsage, MeasuresPathsOfEveryKind) {
         EXPECT_EQ(DiskScanner::usage(path), expected) << path;
 }
 
-// A chain of `depth` folders with 100-byte names, made relative to descriptors (its path is far
-// beyond PATH_MAX), with a file in some folders. Every folder has two sub-folders: the chain goes on
-// in the one listed first, and the walk comes back for the other (a file in every 40th) only after
-// the chain below: at every depth a folder waits for a sub-folder. Returns the allocated bytes of
-// its files, or -1; `chain` gets the chain's names, from the top.
-std::int64_t buildLongChain(const std::string& root, int depth, std::vector<std::string>* chain = nullptr) {
-    const std::string names[2] = {std::string(100, 'm'), std::string(100, 'n')};
-    const std::string data(5000, 'z');
-    std::int64_t total = 0;
-    int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    auto addFile = [&](int dirFd, const char* fileName) {
-        int file = openat(dirFd, fileName, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        if (file < 0) return false;
-        const bool written = write(file, data.data(), data.size()) == ssize_t(data.size());
-        close(file);
-        struct stat st {};
-        if (!written || fstatat(dirFd, fileName, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-        total += static_cast<std::int64_t>(st.st_blocks) * 512;
-        return true;
-    };
-    for (int level = 1; level <= depth; ++level) {
-        if (fd < 0 || mkdirat(fd, names[0].c_str(), 0755) != 0 || mkdirat(fd, names[1].c_str(), 0755) != 0)
-            break;
-        int first = -1;
-        walk::listFolder(fd, [&](const char* n) {
-            if (first < 0) first = names[1] == n ? 1 : names[0] == n ? 0 : -1;
-        });
-        const std::string& next = names[first == 1 ? 1 : 0];
-        const std::string& side = names[first == 1 ? 0 : 1];
-        if (chain) chain->push_back(next);
-        if (level % 40 == 0) {
-            int sideFd = openat(fd, side.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            const bool ok = sideFd >= 0 && addFile(sideFd, "s");
-            if (sideFd >= 0) close(sideFd);
-            if (!ok) break;
-        }
-        const int below = openat(fd, next.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        close(fd);
-        fd = below;
-        if (fd >= 0 && (level % 25 == 0 || level == depth) && !addFile(fd, "f")) break;
-        if (level == depth) {
-            close(fd);
-            return total;
-        }
-    }
-    if (fd >= 0) close(fd);
-    return -1;
-}
-
 // The allocated bytes of the files a walk met, or -4 when it met a folder it could not read.
 template <typename Walker>
 std::int64_t walkedBytes(Walker&& walker) {
@@ -104,57 +54,38 @@ std::int64_t walkedBytes(Walker&& walker) {
 // wait while the chain below them is read.
 TEST(DiskUsage, DeepTreesMeasureInFullWithFewDescriptors) {
     test::ScanTree t;
-    const std::int64_t expected = buildLongChain(t.folder("deep"), 300);
-    ASSERT_GT(expected, 0);
-    constexpr int kWalks = 4;
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(fds[0]);
+    const test::LongChain chain = test::buildLongChain(t.folder("deep"), 300);
+    ASSERT_GT(chain.bytes, 0);
+    const auto measured = test::outputInChild([&] {
         struct rlimit limit {
             64, 64
         };
-        std::int64_t measured[kWalks] = {-2, -2, -2, -2};
-        if (setrlimit(RLIMIT_NOFILE, &limit) == 0) {
-            measured[0] = DiskScanner::usage(t.path("deep")).size;
-            measured[1] = walkedBytes(TreeWalker(t.path("deep"), false));
-            measured[2] = walkedBytes(ParallelTreeWalker(t.path("deep"), false, 1));
-            measured[3] = walkedBytes(ParallelTreeWalker(t.path("deep"), false, 8));
-        }
-        _exit(write(fds[1], measured, sizeof measured) == sizeof measured ? 0 : 1);
-    }
-    close(fds[1]);
-    std::int64_t measured[kWalks] = {-1, -1, -1, -1};
-    ASSERT_EQ(read(fds[0], measured, sizeof measured), ssize_t(sizeof measured));
-    close(fds[0]);
-    waitpid(child, nullptr, 0);
-    EXPECT_EQ(measured[0], expected) << "measure";
-    EXPECT_EQ(measured[1], expected) << "sequential walk";
-    EXPECT_EQ(measured[2], expected) << "parallel walk, 1 worker";
-    EXPECT_EQ(measured[3], expected) << "parallel walk, 8 workers";
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return std::string("no limit");
+        return std::to_string(DiskScanner::usage(t.path("deep")).size) + " " +
+               std::to_string(walkedBytes(TreeWalker(t.path("deep"), false))) + " " +
+               std::to_string(walkedBytes(ParallelTreeWalker(t.path("deep"), false, 1))) + " " +
+               std::to_string(walkedBytes(ParallelTreeWalker(t.path("deep"), false, 8)));
+    });
+    ASSERT_TRUE(measured);
+    // The measure, the sequential walk and the parallel one with 1 and with 8 workers.
+    const std::string bytes = std::to_string(chain.bytes);
+    EXPECT_EQ(*measured, bytes + " " + bytes + " " + bytes + " " + bytes);
     // And in this process, with the usual limit.
-    EXPECT_EQ(DiskScanner::usage(t.path("deep")), (DiskUsage{expected, 12 + 7, true, true}));
+    EXPECT_EQ(DiskScanner::usage(t.path("deep")), (DiskUsage{chain.bytes, chain.files, true, true}));
 }
 
 // A folder far above the walk, closed for the descriptor budget, is swapped for another folder while
 // the walk is below it: on the way back up nothing is read through it, and the walk goes on.
 TEST(TreeWalker, FolderSwappedAboveTheWalkIsNotReadOnTheWayBack) {
     test::ScanTree t;
-    std::vector<std::string> chain;
     constexpr int kDepth = 120, kSwapped = 60;
-    ASSERT_GT(buildLongChain(t.folder("deep"), kDepth, &chain), 0);
+    const test::LongChain chain = test::buildLongChain(t.folder("deep"), kDepth);
+    ASSERT_GT(chain.bytes, 0);
     for (const std::string& inside : {std::string(100, 'm'), std::string(100, 'n')})
         t.file("decoy/" + inside + "/bait", 10);
     auto swap = [&] {
-        int fd = open(t.path("deep").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        for (int level = 1; level < kSwapped && fd >= 0; ++level) {
-            const int below = openat(fd, chain[level - 1].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            close(fd);
-            fd = below;
-        }
-        const char* name = chain[kSwapped - 1].c_str();
+        const int fd = chain.open(kSwapped - 1);
+        const char* name = chain.names[kSwapped - 1].c_str();
         const bool done = fd >= 0 && renameat(fd, name, fd, "aside") == 0 &&
                           renameat(AT_FDCWD, t.path("decoy").c_str(), fd, name) == 0;
         if (fd >= 0) close(fd);

@@ -143,6 +143,8 @@ TEST(DuplicateEngine, FingerprintCoversFirstAndLastSixtyFourKiB) {
     }
 }
 
+// The copies come newest first, the set sized by the first copy, and reading them leaves their
+// access times alone.
 TEST(DuplicateEngine, ThreeCopiesAndAnImpostorOrderedByDateAndSizedByTheFirstCopy) {
     test::TempTree dir;
     const std::string body = pattern(200000, 3);
@@ -155,6 +157,9 @@ TEST(DuplicateEngine, ThreeCopiesAndAnImpostorOrderedByDateAndSizedByTheFirstCop
         fileItem(write(d + "/new", body), 208896, 10),
         fileItem(write(d + "/tie", body), 212992, 300),
     };
+    const timespec old[2] = {{1'600'000'000, 0}, {UTIME_OMIT, 0}};
+    for (const FileItem& f : files)
+        ASSERT_EQ(::utimensat(AT_FDCWD, f.path.c_str(), old, 0), 0);
     CancelToken token;
     auto groups = DuplicateEngine::find(files, token);
     ASSERT_TRUE(groups.has_value());
@@ -164,6 +169,11 @@ TEST(DuplicateEngine, ThreeCopiesAndAnImpostorOrderedByDateAndSizedByTheFirstCop
     EXPECT_EQ(g.size, 204800);
     EXPECT_THAT(paths(g), testing::ElementsAre("new", "old", "tie"));
     EXPECT_EQ(g.wasted(), 2 * 204800);
+    for (const FileItem& f : files) {
+        struct stat st {};
+        ASSERT_EQ(::stat(f.path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_atim.tv_sec, 1'600'000'000) << f.name;
+    }
 }
 
 TEST(DuplicateEngine, GroupsOrderedByWasteKeepingFoundOrderOnTies) {
@@ -225,51 +235,43 @@ TEST(DuplicateEngine, ReadOrderDoesNotChangeTheGroups) {
     }
 }
 
-TEST(DuplicateEngine, FingerprintProgressEveryFiftyFiles) {
+// Fingerprinting reports every fifty files up to a fifth of the way; verifying then runs by bytes
+// up to the whole.
+TEST(DuplicateEngine, ProgressRunsByFilesThenByBytesUpToOne) {
     test::TempTree dir;
     std::vector<FileItem> files;
-    for (unsigned i = 0; i < 120; ++i) {
+    for (unsigned i = 0; i < 120; ++i)
         files.push_back(fileItem(write(dir.root() + "/f" + std::to_string(i), pattern(1000, i))));
-    }
+    for (int i = 0; i < 3; ++i)
+        files.push_back(fileItem(write(dir.root() + "/s" + std::to_string(i), "same")));
+    for (int i = 0; i < 2; ++i)
+        files.push_back(fileItem(write(dir.root() + "/l" + std::to_string(i), pattern(6 << 20, 9))));
+    const int64_t totalBytes = 3 * 4 + 2 * (6 << 20);
     for (int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
         CancelToken token;
         Recorder rec;
         auto groups = DuplicateEngine::find(files, token, rec.fn(), threads);
         ASSERT_TRUE(groups.has_value());
-        EXPECT_TRUE(groups->empty());
-        ASSERT_EQ(rec.reports.size(), 2u);
-        EXPECT_EQ(rec.reports[0].done, 50);
-        EXPECT_EQ(rec.reports[0].total, 120);
-        EXPECT_DOUBLE_EQ(rec.reports[0].fraction, 50 * 0.2 / 120);
-        EXPECT_EQ(rec.reports[1].done, 100);
-        EXPECT_DOUBLE_EQ(rec.reports[1].fraction, 100 * 0.2 / 120);
+        EXPECT_EQ(groups->size(), 2u);
+        ASSERT_EQ(rec.count(Stage::fingerprinting), 2u);
+        for (int i : {0, 1}) {
+            EXPECT_EQ(rec.reports[i].done, 50 * (i + 1));
+            EXPECT_EQ(rec.reports[i].total, 125);
+            EXPECT_DOUBLE_EQ(rec.reports[i].fraction, 50 * (i + 1) * 0.2 / 125);
+        }
+        ASSERT_EQ(rec.count(Stage::verifying), 5u);
+        double last = 0.2;
+        for (const auto& p : rec.reports) {
+            if (p.stage != Stage::verifying) continue;
+            EXPECT_EQ(p.total, totalBytes);
+            EXPECT_GE(p.fraction, last);
+            EXPECT_DOUBLE_EQ(p.fraction,
+                             0.2 + static_cast<double>(p.done) * 0.8 / static_cast<double>(totalBytes));
+            last = p.fraction;
+        }
+        EXPECT_EQ(rec.reports.back().done, totalBytes);
     }
-}
-
-TEST(DuplicateEngine, VerifyingProgressRunsByBytesUpToOne) {
-    test::TempTree dir;
-    std::vector<FileItem> files;
-    for (int i = 0; i < 3; ++i)
-        files.push_back(fileItem(write(dir.root() + "/s" + std::to_string(i), "same")));
-    for (int i = 0; i < 2; ++i) {
-        files.push_back(fileItem(write(dir.root() + "/l" + std::to_string(i), pattern(6 << 20, 9))));
-    }
-    CancelToken token;
-    Recorder rec;
-    auto groups = DuplicateEngine::find(files, token, rec.fn(), 1);
-    ASSERT_TRUE(groups.has_value());
-    EXPECT_EQ(groups->size(), 2u);
-    ASSERT_EQ(rec.count(Stage::verifying), 5u);
-    const int64_t totalBytes = 3 * 4 + 2 * (6 << 20);
-    double last = 0.2;
-    for (const auto& p : rec.reports) {
-        EXPECT_EQ(p.total, totalBytes);
-        EXPECT_GE(p.fraction, last);
-        EXPECT_DOUBLE_EQ(p.fraction,
-                         0.2 + static_cast<double>(p.done) * 0.8 / static_cast<double>(totalBytes));
-        last = p.fraction;
-    }
-    EXPECT_EQ(rec.reports.back().done, totalBytes);
 }
 
 TEST(DuplicateEngine, StatusTexts) {
@@ -368,26 +370,6 @@ TEST(DuplicateEngine, CancelledInEitherStageReturnsNothing) {
             // Stopped at the next cancellation point: nothing near the whole search was done.
             EXPECT_LT(rec.reports.size(), 10u);
         }
-    }
-}
-
-TEST(DuplicateEngine, ReadingLeavesAccessTimesAlone) {
-    test::TempTree dir;
-    std::vector<FileItem> files;
-    const timespec old[2] = {{1'600'000'000, 0}, {UTIME_OMIT, 0}};
-    for (const char* n : {"a", "b"}) {
-        std::string p = write(dir.root() + "/" + n, pattern(300000, 1));
-        ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), old, 0), 0);
-        files.push_back(fileItem(p));
-    }
-    CancelToken token;
-    auto groups = DuplicateEngine::find(files, token);
-    ASSERT_TRUE(groups.has_value());
-    EXPECT_EQ(groups->size(), 1u);
-    for (const auto& f : files) {
-        struct stat st {};
-        ASSERT_EQ(::stat(f.path.c_str(), &st), 0);
-        EXPECT_EQ(st.st_atim.tv_sec, 1'600'000'000);
     }
 }
 

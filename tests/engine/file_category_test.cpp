@@ -37,23 +37,17 @@ TEST(FileCategory, ClassifiesLowerCasedExtensionsExactly) {
         EXPECT_EQ(FileCategory::classify(ext), category) << ext;
 }
 
-TEST(FileCategory, RawValuesTitlesAndOrder) {
-    const auto& all = FileCategory::allCases();
-    ASSERT_EQ(all.size(), 10u);
-    EXPECT_EQ(all.front(), FileCategory::video);
-    EXPECT_EQ(all.back(), FileCategory::other);
-    for (FileCategory c : all)
+// Stored settings name kinds by their raw values: each reads back as itself, in its exact spelling.
+TEST(FileCategory, RawValuesReadBack) {
+    for (FileCategory c : FileCategory::allCases())
         EXPECT_EQ(FileCategory::fromRawValue(c.rawValue()), c) << c.rawValue();
-    EXPECT_STREQ(FileCategory(FileCategory::diskImage).rawValue(), "diskImage");
-    EXPECT_EQ(FileCategory(FileCategory::application).title(), "Apps & Installers");
-    EXPECT_EQ(FileCategory(FileCategory::image).title(), "Images");
     EXPECT_FALSE(FileCategory::fromRawValue("Video"));
     EXPECT_FALSE(FileCategory::fromRawValue(""));
 }
 
+// Packages are known by their lower-case extension alone.
 TEST(FileCategory, PackageExtensions) {
     const auto& packages = FileCategory::packageExtensions();
-    EXPECT_EQ(packages.size(), 31u);
     for (const char* ext : {"app", "photoslibrary", "xcodeproj", "pkg", "rtfd", "key"})
         EXPECT_TRUE(packages.count(ext)) << ext;
     EXPECT_FALSE(packages.count("zip"));

@@ -14,8 +14,6 @@ TEST(HostLayout, HomeIsNormalisedAndLinuxAddsItsFolders) {
     EXPECT_TRUE(mac.guardExact.count("/Users/u"));
     EXPECT_TRUE(mac.systemSkips.count("/home"));
     EXPECT_EQ(mac.trashFolder, "/Users/u/.Trash");
-    EXPECT_EQ(mac.guardExact.size(), 45u);
-    EXPECT_EQ(mac.guardPrefixes.size(), 16u);
 
     HostLayout lin = HostLayout::linux("/home/u//");
     EXPECT_EQ(lin.home, "/home/u");

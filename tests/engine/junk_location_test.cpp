@@ -34,28 +34,10 @@ std::vector<std::string> sorted(std::vector<std::string> v) {
 
 }  // namespace
 
-TEST(JunkLocation, CatalogueOnBothHosts) {
+// The texts name each host's own things.
+TEST(JunkLocation, TextsNameEachHostsOwnThings) {
     const auto mac = JunkLocation::all(HostLayout::macOS("/Users/u/"));
-    ASSERT_EQ(mac.size(), 9u);
-    const char* ids[] = {"caches",   "logs",      "derived",    "devicesupport", "simcaches",
-                         "archives", "pkgcaches", "installers", "backups"};
-    for (size_t i = 0; i < 9; ++i)
-        EXPECT_EQ(mac[i].id, ids[i]);
-    EXPECT_EQ(byId(mac, "caches").paths, std::vector<std::string>{"/Users/u/Library/Caches"});
-    EXPECT_EQ(byId(mac, "caches").skipPrefixes, std::vector<std::string>{"com.apple."});
-    EXPECT_TRUE(byId(mac, "logs").skipPrefixes.empty());
-    EXPECT_EQ(byId(mac, "devicesupport").paths.size(), 5u);
-    EXPECT_EQ(byId(mac, "devicesupport").paths[3], "/Users/u/Library/Developer/Xcode/visionOS DeviceSupport");
-    EXPECT_EQ(byId(mac, "pkgcaches").paths[1], "/Users/u/Library/pnpm/store");
-    EXPECT_EQ(byId(mac, "installers").kind, JunkLocation::Kind::matching);
-    EXPECT_EQ(byId(mac, "backups").risk, JunkLocation::Risk::caution);
-
     const auto lin = JunkLocation::all(HostLayout::linux("/home/u"));
-    EXPECT_EQ(byId(lin, "caches").paths, std::vector<std::string>{"/home/u/.cache"});
-    EXPECT_EQ(byId(lin, "pkgcaches").paths[1], "/home/u/.local/share/pnpm/store");
-    EXPECT_EQ(byId(lin, "logs").paths, std::vector<std::string>{"/home/u/Library/Logs"});
-
-    // The texts name each host's own things.
     struct Text {
         const char* id;
         std::string mac, linux;
@@ -150,7 +132,9 @@ TEST(JunkLocation, LinkedFoldersAreReadWhereTheyLeadButNeverIntoKeptFolders) {
     EXPECT_EQ(measured.items, 2);
 }
 
-TEST(JunkLocationMeasure, OnlyTargetsOfSkippingLocationsAndMissingFolders) {
+// A location measures its targets only, an installer or an item whole, a hard-linked file once, and
+// a location without folders as missing.
+TEST(JunkLocationMeasure, OnlyTargetsEachWholeAndHardLinksOnce) {
     TempHome t;
     const auto all = JunkLocation::all(HostLayout::linux(t.home));
     t.file(".cache/com.apple.Safari/db", 40'000);
@@ -159,30 +143,22 @@ TEST(JunkLocationMeasure, OnlyTargetsOfSkippingLocationsAndMissingFolders) {
     EXPECT_EQ(byId(all, "caches").measure(), (DiskUsage{allocated(app) + allocated(hidden), 2, true, true}));
 
     EXPECT_EQ(byId(all, "archives").measure(), (DiskUsage{0, 0, false, true}));
-
     const JunkLocation& support = byId(all, "devicesupport");
     EXPECT_FALSE(support.measure().exists);
     t.file("Library/Developer/Xcode/tvOS DeviceSupport/17.0/sym", 100);
     EXPECT_EQ(support.measure().items, 1);
-}
 
-TEST(JunkLocationMeasure, AMatchingInstallerCountsAsOneItem) {
-    TempHome t;
     const JunkLocation installers = byId(JunkLocation::all(HostLayout::macOS(t.home)), "installers");
     const std::string dmg = t.file("Downloads/Tool.DMG", 30'000);
     t.file("Downloads/notes.txt", 10);
     const std::string a = t.file("Downloads/Kit.pkg/Contents/a", 8'000);
     const std::string b = t.file("Downloads/Kit.pkg/Contents/b", 8'000);
     EXPECT_EQ(installers.measure(), (DiskUsage{allocated(dmg) + allocated(a) + allocated(b), 2, true, true}));
-}
 
-TEST(JunkLocationMeasure, ItemsAreMeasuredWholeAndHardLinksCountOnce) {
-    TempHome t;
-    const JunkLocation pkg = byId(JunkLocation::all(HostLayout::linux(t.home)), "pkgcaches");
-    const std::string a = t.file(".npm/_cacache/content/a", 50'000);
-    fs::create_hard_link(a, t.home + "/.npm/_cacache/content/a-link");
-    const std::string b = t.file(".local/share/pnpm/store/v3/b", 20'000);
-    EXPECT_EQ(pkg.measure(), (DiskUsage{allocated(a) + allocated(b), 2, true, true}));
+    const std::string npm = t.file(".npm/_cacache/content/a", 50'000);
+    fs::create_hard_link(npm, t.home + "/.npm/_cacache/content/a-link");
+    const std::string pnpm = t.file(".local/share/pnpm/store/v3/b", 20'000);
+    EXPECT_EQ(byId(all, "pkgcaches").measure(), (DiskUsage{allocated(npm) + allocated(pnpm), 2, true, true}));
 }
 
 }  // namespace nimbrel

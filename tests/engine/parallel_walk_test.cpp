@@ -1,6 +1,5 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -126,83 +125,14 @@ Scanned scan(const std::string& root, const ScanOptions& options, int threads) {
     return out;
 }
 
-// A chain of `levels` folders all named `name` below `base`, with a file "leaf" of 3000 bytes in
-// every tenth folder and in the last. Built and taken down from the inside, since its paths are too
-// long for the usual calls.
-class DeepChain {
-  public:
-    DeepChain(std::string base, std::string name, int levels)
-        : base_(std::move(base)), name_(std::move(name)), levels_(levels) {
-        int fd = open(base_.c_str(), O_RDONLY | O_DIRECTORY);
-        for (int level = 1; level <= levels_ && fd >= 0; ++level) {
-            mkdirat(fd, name_.c_str(), 0755);
-            int next = openat(fd, name_.c_str(), O_RDONLY | O_DIRECTORY);
-            close(fd);
-            fd = next;
-            if (fd >= 0 && (level % 10 == 0 || level == levels_)) {
-                int leaf = openat(fd, "leaf", O_CREAT | O_WRONLY, 0644);
-                if (write(leaf, std::string(3000, 'x').data(), 3000) != 3000) ok_ = false;
-                struct stat st;
-                if (fstat(leaf, &st) == 0) bytes_ += st.st_blocks * 512;
-                close(leaf);
-                ++files_;
-            }
-        }
-        ok_ = ok_ && fd >= 0;
-        if (fd >= 0) close(fd);
-    }
-    ~DeepChain() {
-        for (int depth = levels_; depth > 0; --depth) {
-            int fd = at(depth - 1);
-            if (fd < 0) continue;
-            int inner = openat(fd, name_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-            if (inner >= 0) {
-                unlinkat(inner, "leaf", 0);
-                close(inner);
-            }
-            unlinkat(fd, name_.c_str(), AT_REMOVEDIR);
-            close(fd);
-        }
-    }
-    DeepChain(const DeepChain&) = delete;
-    DeepChain& operator=(const DeepChain&) = delete;
-
-    // The folder at `level` (0: the base), opened name by name.
-    int at(int level) const {
-        int fd = open(base_.c_str(), O_RDONLY | O_DIRECTORY);
-        for (int i = 0; i < level && fd >= 0; ++i) {
-            int next = openat(fd, name_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-            close(fd);
-            fd = next;
-        }
-        return fd;
-    }
-    std::string path(int level) const {
-        std::string p = base_;
-        for (int i = 0; i < level; ++i)
-            p += "/" + name_;
-        return p;
-    }
-    bool ok() const { return ok_; }
-    int files() const { return files_; }
-    std::int64_t bytes() const { return bytes_; }
-
-  private:
-    std::string base_, name_;
-    int levels_;
-    bool ok_ = true;
-    int files_ = 0;
-    std::int64_t bytes_ = 0;
-};
-
 // Paths far longer than the system takes whole, and deeper than the walk keeps folders open:
 // every folder is read and every file counted, by both walks alike.
 TEST(ParallelTreeWalker, DeepAndLongPathsLikeTheSequentialWalk) {
     for (std::size_t length : {60u, 100u, 255u}) {
         SCOPED_TRACE(length);
         ScanTree t;
-        DeepChain chain(t.root(), std::string(length, 'd'), 130);
-        ASSERT_TRUE(chain.ok());
+        const test::LongChain chain = test::buildLongChain(t.root(), 130, length);
+        ASSERT_GT(chain.bytes, 0);
         ASSERT_GT(chain.path(130).size(), 1u * PATH_MAX);
 
         EXPECT_EQ(compareWalkers(t.root(), true), 0);
@@ -213,7 +143,7 @@ TEST(ParallelTreeWalker, DeepAndLongPathsLikeTheSequentialWalk) {
             files += e->kind == WalkEntry::Kind::file;
         }
         EXPECT_EQ(unreadable, 0);
-        EXPECT_EQ(files, chain.files());
+        EXPECT_EQ(files, chain.files);
 
         ScanOptions everything;
         everything.minTrackedSize = 1;
@@ -221,13 +151,13 @@ TEST(ParallelTreeWalker, DeepAndLongPathsLikeTheSequentialWalk) {
             const Scanned scanned = scan(t.root(), everything, threads);
             ASSERT_TRUE(scanned.result);
             EXPECT_EQ(scanned.result->unreadableCount(), 0) << threads;
-            EXPECT_EQ(scanned.result->files().size(), static_cast<std::size_t>(chain.files())) << threads;
-            EXPECT_EQ(scanned.result->root()->size(), chain.bytes()) << threads;
+            EXPECT_EQ(scanned.result->files().size(), static_cast<std::size_t>(chain.files)) << threads;
+            EXPECT_EQ(scanned.result->root()->size(), chain.bytes) << threads;
             // The deepest file, listed with its whole path.
             std::size_t longest = 0;
             for (const FileItem& f : scanned.result->files())
                 longest = std::max(longest, f.path.view().size());
-            EXPECT_EQ(longest, chain.path(130).size() + 5) << threads;
+            EXPECT_EQ(longest, chain.path(130).size() + 2) << threads;
         }
     }
 }
@@ -238,11 +168,10 @@ TEST(ParallelTreeWalker, DeepAndLongPathsLikeTheSequentialWalk) {
 // reaches the folder that was listed.
 TEST(ParallelTreeWalker, FoldersSwappedInADeepChainAreNotReadInTheirStead) {
     ScanTree t;
-    const std::string name(100, 'n');
-    DeepChain chain(t.folder("chain"), name, 110);
-    ASSERT_TRUE(chain.ok());
-    t.file("decoy/" + name + "/" + name + "/bait", 10);
-    t.file("decoy/" + name + "/" + name + "/" + name + "/bait", 10);
+    const test::LongChain chain = test::buildLongChain(t.folder("chain"), 110, 100, false);
+    ASSERT_GT(chain.bytes, 0);
+    t.file("decoy/m/n/bait", 10);
+    t.file("decoy/m/n/o/bait", 10);
 
     constexpr int kPending = 100;
     enum class Outcome { readAsListed, refusedAsLink, refusedAsChanged };
@@ -259,28 +188,29 @@ TEST(ParallelTreeWalker, FoldersSwappedInADeepChainAreNotReadInTheirStead) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const char* name = chain.names[c.level - 1].c_str();
         auto swap = [&] {
-            int fd = chain.at(c.level - 1);
-            bool done = fd >= 0 && renameat(fd, name.c_str(), fd, "aside") == 0 &&
-                        (c.byFolder ? renameat(AT_FDCWD, t.path("decoy").c_str(), fd, name.c_str())
-                                    : symlinkat(t.path("decoy").c_str(), fd, name.c_str())) == 0;
+            int fd = chain.open(c.level - 1);
+            bool done = fd >= 0 && renameat(fd, name, fd, "aside") == 0 &&
+                        (c.byFolder ? renameat(AT_FDCWD, t.path("decoy").c_str(), fd, name)
+                                    : symlinkat(t.path("decoy").c_str(), fd, name)) == 0;
             if (fd >= 0) close(fd);
             return done;
         };
         auto restore = [&] {
-            int fd = chain.at(c.level - 1);
+            int fd = chain.open(c.level - 1);
             if (fd < 0) return;
             if (c.byFolder)
-                renameat(fd, name.c_str(), AT_FDCWD, t.path("decoy").c_str());
+                renameat(fd, name, AT_FDCWD, t.path("decoy").c_str());
             else
-                unlinkat(fd, name.c_str(), 0);
-            renameat(fd, "aside", fd, name.c_str());
+                unlinkat(fd, name, 0);
+            renameat(fd, "aside", fd, name);
             close(fd);
         };
         auto check = [&](const std::vector<std::string>& seen, const char* walk) {
             int bait = 0, refused = 0, leaf = 0;
             const std::string pending = chain.path(kPending) + " ";
-            const std::string pendingLeaf = chain.path(kPending) + "/leaf ";
+            const std::string pendingLeaf = chain.path(kPending) + "/f ";
             for (const std::string& line : seen) {
                 bait += line.find("bait") != std::string::npos;
                 leaf += line.find(pendingLeaf) != std::string::npos;
@@ -301,7 +231,7 @@ TEST(ParallelTreeWalker, FoldersSwappedInADeepChainAreNotReadInTheirStead) {
             // Swapped once the pending folder's first visit is out, before it is opened.
             std::vector<std::string> seen;
             bool swapped = false;
-            TreeWalker walker(chain.path(0), true);
+            TreeWalker walker(chain.root, true);
             while (const WalkEntry* e = walker.read()) {
                 seen.push_back(describe(*e));
                 if (!swapped && e->kind == WalkEntry::Kind::directory && e->level == kPending) {
@@ -320,7 +250,7 @@ TEST(ParallelTreeWalker, FoldersSwappedInADeepChainAreNotReadInTheirStead) {
                 if (level == kPending && !swapped.exchange(true)) swap();
                 return false;
             };
-            ParallelTreeWalker walker(chain.path(0), true, threads, prune);
+            ParallelTreeWalker walker(chain.root, true, threads, prune);
             const std::vector<std::string> seen = walkAll(walker);
             restore();
             EXPECT_TRUE(swapped);
@@ -329,20 +259,15 @@ TEST(ParallelTreeWalker, FoldersSwappedInADeepChainAreNotReadInTheirStead) {
     }
 }
 
-// A folder mounted inside itself is a real cycle for a physical walk.
+// A folder mounted inside itself is a real cycle for a physical walk; another volume is met too.
 TEST(ParallelTreeWalker, MountPointsAndCyclesLikeTheSequentialWalk) {
-    if (geteuid() != 0) GTEST_SKIP() << "bind mounts need root";
     ScanTree t;
     buildMixedTree(t);
-    t.folder("wide/w3/loop");
-    t.folder("other-volume");
-    if (mount(t.path("wide").c_str(), t.path("wide/w3/loop").c_str(), nullptr, MS_BIND, nullptr) != 0)
-        GTEST_SKIP() << "bind mounts are not allowed here";
-    const bool tmpfs = mount("none", t.path("other-volume").c_str(), "tmpfs", 0, nullptr) == 0;
-    if (tmpfs) t.file("other-volume/on-tmpfs", 100);
+    auto loop = test::ScopedMount::bind(t.path("wide"), t.folder("wide/w3/loop"));
+    if (!loop.ok()) GTEST_SKIP() << "cannot bind-mount here (" << loop.error() << ")";
+    auto volume = test::ScopedMount::tmpfs(t.folder("other-volume"));
+    if (volume.ok()) t.file("other-volume/on-tmpfs", 100);
     EXPECT_EQ(compareWalkers(t.root(), true), 0);
-    umount2(t.path("wide/w3/loop").c_str(), MNT_DETACH);
-    if (tmpfs) umount2(t.path("other-volume").c_str(), MNT_DETACH);
 }
 
 TEST(DiskScanner, ParallelAndSequentialWalksGiveTheSameResult) {

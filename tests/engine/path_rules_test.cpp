@@ -53,15 +53,6 @@ TEST(PathRules, FolderTestsWorkOnWholeComponents) {
     EXPECT_FALSE(PathRules::isAtOrInsideAny("/any", {}));
 }
 
-TEST(PathRules, NormalAbsoluteIsWhatTheNormaliserGives) {
-    for (const char* p : {"/", "/a", "/a/b c", "/a/...", "/a/.b", "/\xff"})
-        EXPECT_TRUE(PathRules::isNormalAbsolute(p)) << p;
-    for (const char* p :
-         {"", "a", "a/b", "~/x", "//", "/a/", "/a//b", "/./a", "/a/.", "/a/../b", "/..", "/a/.."})
-        EXPECT_FALSE(PathRules::isNormalAbsolute(p)) << p;
-    EXPECT_FALSE(PathRules::isNormalAbsolute(std::string("/home/u/Desktop\0/x", 18)));
-}
-
 TEST(PathRules, ComponentsAndTildeForm) {
     const std::pair<const char*, const char*> last[] = {
         {"/a/b", "b"}, {"/a/b/", "b"}, {"a", "a"}, {"/", ""}, {"/a", "a"}, {"", ""},

@@ -5,10 +5,13 @@
 #include <cerrno>
 #include <map>
 
+#include "support/collect.h"
+#include "support/engine_outcome.h"
+
 namespace nimbrel {
 namespace {
 
-using Reason = DeletionFailure::Reason;
+using test::outcome;
 
 // An in-memory tree whose removals fail where a test says so. Paths are absolute and "/"-joined.
 class FakeOps : public RemovalFileOps {
@@ -21,17 +24,11 @@ class FakeOps : public RemovalFileOps {
         bool link = false;  // a link to a folder: removable as a link, never a folder itself
     };
 
-    void add(const std::string& path, Node node) { nodes[path] = std::move(node); }
-    void folder(const std::string& path, std::optional<RemovalError> removeError = std::nullopt) {
-        Node node;
-        node.folder = true;
-        node.removeError = removeError;
-        add(path, node);
+    Node& folder(const std::string& path, std::optional<RemovalError> removeError = std::nullopt) {
+        return nodes[path] = Node{true, 0, removeError, std::nullopt, false};
     }
-    void file(const std::string& path, int64_t size) {
-        Node node;
-        node.size = size;
-        add(path, node);
+    Node& file(const std::string& path, int64_t size) {
+        return nodes[path] = Node{false, size, std::nullopt, std::nullopt, false};
     }
 
     std::optional<RemovalError> remove(const std::string& path, bool permanently) override {
@@ -39,7 +36,7 @@ class FakeOps : public RemovalFileOps {
         auto it = nodes.find(path);
         if (it == nodes.end()) return RemovalError::notFound();
         if (it->second.removeError) return it->second.removeError;
-        eraseTree(path);
+        std::erase_if(nodes, [&](const auto& entry) { return inside(entry.first, path); });
         return std::nullopt;
     }
     bool isFolder(const std::string& path) override {
@@ -49,29 +46,22 @@ class FakeOps : public RemovalFileOps {
     Listing list(const std::string& folder, const std::optional<EntryIdentity>&) override {
         calls.push_back("list " + folder);
         Listing listing;
-        if (nodes.at(folder).listError) {
-            listing.error = nodes.at(folder).listError;
-            return listing;
-        }
-        for (const auto& [path, node] : nodes) {
-            if (path.size() > folder.size() && path.compare(0, folder.size() + 1, folder + "/") == 0 &&
+        listing.error = nodes.at(folder).listError;
+        for (const auto& [path, node] : nodes)
+            if (!listing.error && path.starts_with(folder + "/") &&
                 path.find('/', folder.size() + 1) == std::string::npos)
                 listing.entries.push_back({path.substr(folder.size() + 1)});
-        }
         return listing;
     }
     int64_t allocatedSize(const std::string& path) override {
         int64_t total = 0;
         for (const auto& [p, node] : nodes)
-            if (p == path || p.compare(0, path.size() + 1, path + "/") == 0) total += node.size;
+            if (inside(p, path)) total += node.size;
         return total;
     }
 
-    void eraseTree(const std::string& path) {
-        for (auto it = nodes.begin(); it != nodes.end();) {
-            bool inside = it->first == path || it->first.compare(0, path.size() + 1, path + "/") == 0;
-            it = inside ? nodes.erase(it) : std::next(it);
-        }
+    static bool inside(const std::string& path, const std::string& top) {
+        return path == top || path.starts_with(top + "/");
     }
 
     std::map<std::string, Node> nodes;
@@ -87,8 +77,7 @@ TEST(RemovalWorkerTest, RemovesItemsWithKnownOrMeasuredSizes) {
     ops.file("/t/d/x", 40);
     ops.file("/t/d/y", 60);
     auto result = RemovalWorker(ops, false).run({{"/t/a", 7, false}, {"/t/d", std::nullopt, false}});
-    EXPECT_EQ(result.freed, (std::unordered_map<std::string, int64_t>{{"/t/a", 7}, {"/t/d", 100}}));
-    EXPECT_TRUE(result.failures.empty());
+    EXPECT_EQ(outcome(result), "freed /t/a=7; freed /t/d=100; ");
     EXPECT_EQ(ops.calls, (std::vector<std::string>{"trash /t/a", "trash /t/d"}));
 }
 
@@ -103,28 +92,21 @@ TEST(RemovalWorkerTest, VanishedPathCountsAsRemovedWithZeroBytes) {
     EXPECT_EQ(result.freed, (std::unordered_map<std::string, int64_t>{{"/gone", 0}, {"/c/keep", 30}}));
 }
 
+// A folder that may not go is emptied only when its item allows it; the emptied folder itself stays,
+// and the report says so and why.
 TEST(RemovalWorkerTest, FailedFolderIsEmptiedOnlyWhenTheItemAllowsIt) {
     for (bool allowed : {true, false}) {
         FakeOps ops;
         ops.folder("/c", kDenied);
         ops.file("/c/ok", 30);
-        ops.file("/c/busy", 5);
-        ops.nodes["/c/busy"].removeError = RemovalError::posix(EBUSY, "busy");
+        ops.file("/c/busy", 5).removeError = RemovalError::posix(EBUSY, "busy");
         auto result = RemovalWorker(ops, false).run({{"/c", 99, allowed}});
-        if (allowed) {
-            EXPECT_EQ(result.freed, (std::unordered_map<std::string, int64_t>{{"/c/ok", 30}}));
-            // The emptied folder itself stays, and the report says so and why.
-            ASSERT_EQ(result.failures.size(), 2u);
-            EXPECT_EQ(result.failures[0], (DeletionFailure{"/c/busy", Reason::inUse, "busy"}));
-            EXPECT_EQ(result.failures[1].path, "/c");
-            EXPECT_EQ(result.failures[1].reason, Reason::noPermission);
-            EXPECT_TRUE(ops.nodes.count("/c"));
-        } else {
-            EXPECT_TRUE(result.freed.empty());
-            ASSERT_EQ(result.failures.size(), 1u);
-            EXPECT_EQ(result.failures[0], (DeletionFailure{"/c", Reason::noPermission, "denied"}));
-            EXPECT_TRUE(ops.nodes.count("/c/ok"));
-        }
+        EXPECT_EQ(outcome(result),
+                  allowed ? "freed /c/ok=30; failed /c/busy inUse (busy); failed /c noPermission "
+                            "(denied; the folder itself stays, emptied of what could go); "
+                          : "failed /c noPermission (denied); ");
+        EXPECT_TRUE(ops.nodes.count("/c"));
+        EXPECT_EQ(ops.nodes.count("/c/ok"), allowed ? 0u : 1u);
     }
 }
 
@@ -142,35 +124,25 @@ TEST(RemovalWorkerTest, ClearInsideDescendsFourLevelsThenReportsTheFifth) {
     // folder that stayed, innermost first.
     EXPECT_EQ(result.freed.size(), 4u);
     EXPECT_TRUE(result.freed.count("/deep/l1/l2/l3/l4/f"));
-    std::vector<std::string> stayed;
-    for (const DeletionFailure& failure : result.failures)
-        stayed.push_back(failure.path);
-    EXPECT_EQ(stayed, (std::vector<std::string>{"/deep/l1/l2/l3/l4/l5", "/deep/l1/l2/l3/l4", "/deep/l1/l2/l3",
-                                                "/deep/l1/l2", "/deep/l1", "/deep"}));
+    EXPECT_EQ(collect(result.failures, [](const DeletionFailure& f) { return f.path; }),
+              (std::vector<std::string>{"/deep/l1/l2/l3/l4/l5", "/deep/l1/l2/l3/l4", "/deep/l1/l2/l3",
+                                        "/deep/l1/l2", "/deep/l1", "/deep"}));
 }
 
-TEST(RemovalWorkerTest, FolderThatCannotBeListedOrHoldsNothingIsReported) {
+// A folder that cannot be listed or holds nothing is one failure; a link to a folder is never
+// emptied through its target.
+TEST(RemovalWorkerTest, FolderThatCannotBeListedHoldsNothingOrIsALinkIsReported) {
     FakeOps ops;
-    ops.folder("/locked", RemovalError::posix(EPERM, "not permitted"));
-    ops.nodes["/locked"].listError = kDenied;
+    ops.folder("/locked", RemovalError::posix(EPERM, "not permitted")).listError = kDenied;
     ops.folder("/empty", kDenied);
-    auto result = RemovalWorker(ops, false).run({{"/locked", 1, true}, {"/empty", 1, true}});
-    EXPECT_TRUE(result.freed.empty());
-    EXPECT_EQ(result.failures,
-              (std::vector<DeletionFailure>{{"/locked", Reason::protectedByMacOS, "not permitted"},
-                                            {"/empty", Reason::noPermission, "denied"}}));
-}
-
-TEST(RemovalWorkerTest, LinkToAFolderIsNeverEmptiedThroughItsTarget) {
-    FakeOps ops;
-    ops.folder("/cache/link", kDenied);
-    ops.nodes["/cache/link"].link = true;
+    ops.folder("/cache/link", kDenied).link = true;
     ops.folder("/cache/link/precious");  // what the link points at, as a folder would show it
-    auto result = RemovalWorker(ops, false).run({{"/cache/link", std::nullopt, true}});
-    EXPECT_EQ(result.failures,
-              (std::vector<DeletionFailure>{{"/cache/link", Reason::noPermission, "denied"}}));
-    for (const std::string& call : ops.calls)
-        EXPECT_EQ(call.find("list"), std::string::npos) << call;
+    auto result = RemovalWorker(ops, false)
+                      .run({{"/locked", 1, true}, {"/empty", 1, true}, {"/cache/link", std::nullopt, true}});
+    EXPECT_EQ(outcome(result),
+              "failed /locked protectedByMacOS (not permitted); failed /empty noPermission (denied); "
+              "failed /cache/link noPermission (denied); ");
+    EXPECT_EQ(std::count(ops.calls.begin(), ops.calls.end(), "list /cache/link"), 0);
     EXPECT_TRUE(ops.nodes.count("/cache/link/precious"));
 }
 
@@ -188,11 +160,12 @@ TEST(RemovalWorkerTest, OnlyOneNormalAbsoluteSpellingReachesTheDisk) {
         EXPECT_TRUE(result.freed.empty());
         ASSERT_EQ(result.failures.size(), std::size(refused));
         for (const DeletionFailure& failure : result.failures)
-            EXPECT_EQ(failure.reason, Reason::other) << failure.path;
+            EXPECT_EQ(failure.reason, DeletionFailure::Reason::other) << failure.path;
     }
 }
 
-// Failures that say the item must stay whole: never emptied item by item instead.
+// Failures that say the item must stay whole: never emptied item by item instead. A plain permission
+// refusal still lets a cleaning item be emptied.
 TEST(RemovalWorkerTest, WholeItemFailuresAreOneFailureEvenWhenEmptyingIsAllowed) {
     using Cause = RemovalError::Cause;
     for (Cause cause : {Cause::noTrash, Cause::mountPoint, Cause::pathChanged}) {
@@ -201,11 +174,9 @@ TEST(RemovalWorkerTest, WholeItemFailuresAreOneFailureEvenWhenEmptyingIsAllowed)
         for (int i = 0; i < 50; ++i)
             ops.file("/vol/node_modules/f" + std::to_string(i), 1);
         auto result = RemovalWorker(ops, false).run({{"/vol/node_modules", std::nullopt, true}});
-        EXPECT_EQ(result.failures,
-                  (std::vector<DeletionFailure>{{"/vol/node_modules", Reason::other, "stays"}}));
+        EXPECT_EQ(outcome(result), "failed /vol/node_modules other (stays); ");
         EXPECT_EQ(ops.calls, (std::vector<std::string>{"trash /vol/node_modules"}));
     }
-    // A plain permission refusal still lets a cleaning item be emptied.
     FakeOps ops;
     ops.folder("/c", kDenied);
     ops.file("/c/a", 3);
@@ -236,19 +207,17 @@ class CountingOps : public FakeOps {
 
 TEST(RemovalWorkerTest, CreditsTheBytesTheRemovalCounted) {
     CountingOps ops;
-    ops.folder("/docs", RemovalError::posix(EACCES, "denied"));
+    ops.folder("/docs", kDenied);
     ops.file("/docs/big", 100);
     ops.file("/shared", 50);
     ops.counted = {{"/docs", 8192}, {"/shared", 0}};
     ops.goneInside = {"/docs/a", "/docs/b"};
     auto result = RemovalWorker(ops, true).run({{"/docs", 999, false}, {"/shared", 50, false}});
-    EXPECT_EQ(result.freed, (std::unordered_map<std::string, int64_t>{{"/shared", 0}}));
+    EXPECT_EQ(outcome(result), "freed /shared=0; failed /docs noPermission (denied); ");
     ASSERT_EQ(result.partlyRemoved.size(), 1u);
     EXPECT_EQ(result.partlyRemoved["/docs"].freedBytes, 8192);
     EXPECT_EQ(result.partlyRemoved["/docs"].goneInside, (std::vector<std::string>{"/docs/a", "/docs/b"}));
-    ASSERT_EQ(result.failures.size(), 1u);
-    for (const std::string& call : ops.calls)
-        EXPECT_EQ(call.find("measure"), std::string::npos) << call;
+    EXPECT_EQ(ops.calls, (std::vector<std::string>{"rm /docs", "rm /shared"}));  // nothing measured
 }
 
 TEST(RemovalWorkerTest, StopEndsTheRunBetweenItems) {

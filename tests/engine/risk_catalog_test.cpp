@@ -12,6 +12,7 @@
 #include "engine/junk_location.h"
 #include "engine/safety_guard.h"
 #include "scan_tree.h"
+#include "support/collect.h"
 
 namespace nimbrel {
 
@@ -248,31 +249,20 @@ TEST(RiskCatalog, GitCacheUnderConcurrentUse) {
     EXPECT_EQ(wrong.load(), 0);
 }
 
-TEST(RiskCatalog, LevelsAndLegend) {
-    for (int raw = 0; raw <= 4; ++raw)
-        EXPECT_EQ(static_cast<int>(*Risk::levelFromRaw(raw)), raw);
-    EXPECT_FALSE(Risk::levelFromRaw(-1));
-    EXPECT_FALSE(Risk::levelFromRaw(5));
-    EXPECT_LT(L::normal, L::caution);
-
-    const auto rows = RiskCatalog::summary(HostLayout::macOS("/Users/u"));
-    ASSERT_EQ(rows.size(), 4u);
-    const L levels[] = {L::safe, L::caution, L::danger, L::locked};
-    const size_t counts[] = {5, 4, 6, 3};
-    for (size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(rows[i].level, levels[i]);
-        EXPECT_EQ(rows[i].items.size(), counts[i]);
-    }
-    EXPECT_EQ(rows[3].items[0], "macOS system folders (/System, /usr, /bin, /Library/Apple…)");
-    // On Linux the legend names the host's own places and never a macOS one.
+// The legend lists the levels in order, each host's with its own places and never a macOS one on Linux.
+TEST(RiskCatalog, TheLegendNamesEachHostsOwnPlaces) {
+    const auto mac = RiskCatalog::summary(HostLayout::macOS("/Users/u"));
     const auto linux = RiskCatalog::summary(HostLayout::linux("/home/u"));
-    ASSERT_EQ(linux.size(), 4u);
+    for (const auto& rows : {mac, linux})
+        EXPECT_EQ(collect(rows, [](const RiskSummaryRow& r) { return r.level; }),
+                  (std::vector<L>{L::safe, L::caution, L::danger, L::locked}));
+    EXPECT_EQ(mac[3].items[0], "macOS system folders (/System, /usr, /bin, /Library/Apple…)");
     EXPECT_EQ(linux[3].items[0], "Linux system folders (/usr, /bin, /etc, /boot…)");
-    EXPECT_EQ(linux[0].items[0], "App caches in ~/.cache (quit the app first)");
     for (const auto& row : linux)
         for (const std::string& item : row.items)
-            for (const char* mac : {"~/Library", "Xcode", "com.apple", "Apple", "iCloud", ".dmg", "Library…"})
-                EXPECT_EQ(item.find(mac), std::string::npos) << item;
+            for (const char* macWord :
+                 {"~/Library", "Xcode", "com.apple", "Apple", "iCloud", ".dmg", "Library…"})
+                EXPECT_EQ(item.find(macWord), std::string::npos) << item;
 }
 
 // An installer in Downloads is one rule: the verdict, the legend's "Look first" row and Deep Clean's

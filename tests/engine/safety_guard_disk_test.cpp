@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "engine/safety_guard.h"
@@ -145,22 +146,14 @@ TEST(DiskGuard, EveryNameOfAProtectedFolderIsRefused) {
     FakeHome f;
     std::vector<std::string> names = {f.home, f.t.root() + "/home-link", f.t.root() + "/tree-link/home/u",
                                       f.t.root() + "/tree-link/tree-link/home/u"};
-    std::vector<std::unique_ptr<test::Bind>> binds;
+    std::optional<test::Bind> boundHome, boundRoot;  // undone last made first
     if (geteuid() == 0) {
-        binds.push_back(std::make_unique<test::Bind>(f.home));
-        binds.push_back(std::make_unique<test::Bind>("/"));
-        ASSERT_TRUE(binds[0]->mounted && binds[1]->mounted);
-        names.push_back(binds[0]->at);
-        if (onRootMount(f.home)) names.push_back(binds[1]->at + f.home);
+        boundHome.emplace(f.home);
+        boundRoot.emplace("/");
+        ASSERT_TRUE(boundHome->mounted && boundRoot->mounted);
+        names.push_back(boundHome->at);
+        if (onRootMount(f.home)) names.push_back(boundRoot->at + f.home);
     }
-    // Undone last made first.
-    struct Unbind {
-        std::vector<std::unique_ptr<test::Bind>>& binds;
-        ~Unbind() {
-            while (!binds.empty())
-                binds.pop_back();
-        }
-    } unbind{binds};
     EXPECT_EQ(judgeAllSpellings(f, names, 20261209u), 0);
 
     const DiskGuard guard(f.layout, {});
@@ -174,13 +167,14 @@ TEST(DiskGuard, EveryNameOfAProtectedFolderIsRefused) {
     EXPECT_EQ(guard.reason(f.home + "/a/../Documents"), "Only a plain absolute path is removed");
     if (geteuid() != 0) GTEST_SKIP() << "bind mounts need root";
     // A bind of the whole system: its root, its system folders and the home behind it.
-    const std::string root = binds[1]->at, boundHome = binds[0]->at;
+    const std::string root = boundRoot->at;
     for (const std::string& p : {root, root + "/etc/hostname", root + "/usr/lib", root + "/tmp"})
         EXPECT_TRUE(guard.isProtected(p)) << p;
     if (onRootMount(f.t.root())) {
         EXPECT_TRUE(guard.isProtected(root + f.t.root()));
     }
-    EXPECT_EQ(guard.reason(boundHome + "/Documents"), SafetyGuard::reason(f.home + "/Documents", f.layout));
+    EXPECT_EQ(guard.reason(boundHome->at + "/Documents"),
+              SafetyGuard::reason(f.home + "/Documents", f.layout));
     test::Bind homes(f.t.root() + "/home");
     ASSERT_TRUE(homes.mounted);
     const DiskGuard later(f.layout, {});

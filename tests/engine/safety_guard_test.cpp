@@ -201,14 +201,6 @@ TEST(SafetyGuard, EveryTrashIsKeptUnderAnySpelling) {
     }
 }
 
-TEST(SafetyGuard, ContentsOnlyFolders) {
-    EXPECT_EQ(SafetyGuard::contentsOnly(HostLayout::macOS("/Users/u")),
-              (std::unordered_set<std::string>{"/Users/u/Library/Caches", "/Users/u/Library/Logs"}));
-    const HostLayout lin = HostLayout::linux("/home/u");
-    EXPECT_TRUE(SafetyGuard::contentsOnly(lin).count("/home/u/.cache"));
-    EXPECT_FALSE(SafetyGuard::contentsOnly(lin).count("/home/u/.cache/app"));
-}
-
 TEST(SafetyGuard, ReasonTexts) {
     const HostLayout mac = HostLayout::macOS("/Users/u");
     const HostLayout lin = HostLayout::linux("/home/u");
@@ -252,7 +244,12 @@ TEST(SafetyGuard, ReasonTexts) {
         EXPECT_EQ(SafetyGuard::reason(c.path, c.layout), c.text) << c.path;
 }
 
-TEST(SafetyGuard, CurrentHostUsesItsOwnHome) {
+TEST(SafetyGuard, ContentsOnlyFoldersAndTheCurrentHostsOwnHome) {
+    EXPECT_EQ(SafetyGuard::contentsOnly(HostLayout::macOS("/Users/u")),
+              (std::unordered_set<std::string>{"/Users/u/Library/Caches", "/Users/u/Library/Logs"}));
+    const HostLayout lin = HostLayout::linux("/home/u");
+    EXPECT_TRUE(SafetyGuard::contentsOnly(lin).count("/home/u/.cache"));
+    EXPECT_FALSE(SafetyGuard::contentsOnly(lin).count("/home/u/.cache/app"));
     const HostLayout& current = HostLayout::current();
     EXPECT_TRUE(SafetyGuard::isProtected(current.home));
     EXPECT_TRUE(SafetyGuard::isProtected("~"));

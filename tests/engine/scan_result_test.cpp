@@ -17,6 +17,37 @@
 namespace nimbrel {
 namespace {
 
+// A listed file in `parent`, not yet added.
+FileItem listed(DirNode& parent, std::int64_t id, const std::string& name, std::int64_t size,
+                FileCategory kind) {
+    FileItem item;
+    item.id = id;
+    item.path = parent.path() + "/" + name;
+    item.name = name;
+    item.size = item.logicalSize = size;
+    item.category = kind;
+    item.parent = &parent;
+    return item;
+}
+
+// Adds `item` (which holds `files` files) to its folder, counted up the tree and in its kind.
+void add(ScanResult& r, const FileItem& item, std::int64_t files = 1) {
+    DirNode& parent = *item.parent;
+    TreeBuild::addFile(parent, item);
+    TreeBuild::countUpwards(parent, item.size, files);
+    TreeBuild::categoryTotals(r)[item.category].size += item.size;
+    TreeBuild::categoryTotals(r)[item.category].count += 1;
+}
+
+// `files` unlisted files of `size` bytes together in `parent`, counted the same way.
+void addUnlisted(ScanResult& r, DirNode& parent, std::int64_t size, std::int64_t files, FileCategory kind) {
+    TreeBuild::addSmallFiles(parent, size);
+    if (size > 0) TreeBuild::shareSmallFiles(parent, kind, size, files);
+    TreeBuild::countUpwards(parent, size, files);
+    TreeBuild::categoryTotals(r)[kind].size += size;
+    TreeBuild::categoryTotals(r)[kind].count += files;
+}
+
 // A hand-built result:
 //   /r                       small 100
 //   /r/a      (artifact a/c/node_modules below)   small 50
@@ -28,41 +59,17 @@ class ResultFixture : public testing::Test {
     void SetUp() override {
         TreeBuild::setRoot(result, std::make_shared<DirNode>("/r", nullptr));
         root = result.root().get();
-        a = addFolder(root, "a");
-        c = addFolder(a, "c");
-        modules = addFolder(c, "node_modules");
-        ab = addFolder(root, "ab");
-        addFile(a, "big.mov", 1000, FileCategory::video);
-        addFile(ab, "doc.pdf", 2000, FileCategory::document);
-        addSmall(root, 100, 1, FileCategory::other);
-        addSmall(a, 50, 1, FileCategory::code);
-        addSmall(modules, 400, 3, FileCategory::code);
+        a = TreeBuild::addFolder(*root, "a").get();
+        c = TreeBuild::addFolder(*a, "c").get();
+        modules = TreeBuild::addFolder(*c, "node_modules").get();
+        ab = TreeBuild::addFolder(*root, "ab").get();
+        add(result, listed(*a, nextID++, "big.mov", 1000, FileCategory::video));
+        add(result, listed(*ab, nextID++, "doc.pdf", 2000, FileCategory::document));
+        addUnlisted(result, *root, 100, 1, FileCategory::other);
+        addUnlisted(result, *a, 50, 1, FileCategory::code);
+        addUnlisted(result, *modules, 400, 3, FileCategory::code);
         TreeBuild::artifacts(result) = {{"/r/a/c/node_modules", "Node.js dependencies", 400, 3}};
         TreeBuild::listTree(result);
-    }
-
-    DirNode* addFolder(DirNode* parent, const std::string& name) {
-        return TreeBuild::addFolder(*parent, name).get();
-    }
-    void addFile(DirNode* parent, const std::string& name, std::int64_t size, FileCategory category) {
-        FileItem item;
-        item.id = nextID++;
-        item.path = parent->path() + "/" + name;
-        item.name = name;
-        item.size = item.logicalSize = size;
-        item.category = category;
-        item.parent = parent;
-        TreeBuild::addFile(*parent, item);
-        TreeBuild::countUpwards(*parent, size, 1);
-        TreeBuild::categoryTotals(result)[category].size += size;
-        TreeBuild::categoryTotals(result)[category].count += 1;
-    }
-    void addSmall(DirNode* parent, std::int64_t size, std::int64_t files, FileCategory category) {
-        TreeBuild::addSmallFiles(*parent, size);
-        TreeBuild::shareSmallFiles(*parent, category, size, files);
-        TreeBuild::countUpwards(*parent, size, files);
-        TreeBuild::categoryTotals(result)[category].size += size;
-        TreeBuild::categoryTotals(result)[category].count += files;
     }
 
     ScanResult result;
@@ -86,7 +93,6 @@ TEST_F(ResultFixture, FindsFoldersByPathOnly) {
     };
     for (const auto& [path, node] : cases)
         EXPECT_EQ(result.node(path).get(), node) << path;
-    EXPECT_EQ(modules->path(), "/r/a/c/node_modules");
 }
 
 TEST(ScanResult, PathsUnderTheFileSystemRoot) {
@@ -114,7 +120,10 @@ TEST_F(ResultFixture, RemovingAListedFileLowersItsFoldersAndCategory) {
     test::expectConsistent(*root);
 }
 
+// A folder goes with its subtree and the build products at or below it, never one beside it.
 TEST_F(ResultFixture, RemovingAFolderTakesItsWholeSubtree) {
+    TreeBuild::artifacts(result).push_back({"/r/ab", "x", 1, 1});
+    TreeBuild::artifacts(result).push_back({"/r/a", "y", 1, 1});
     std::shared_ptr<DirNode> held = result.node("/r/a");
     result.remove({"/r/a"});
     EXPECT_EQ(root->children().size(), 1u);
@@ -133,16 +142,9 @@ TEST_F(ResultFixture, RemovingAFolderTakesItsWholeSubtree) {
         sum.count += total.count;
     }
     EXPECT_EQ(sum, (CategoryTotal{root->size(), root->fileCount()}));
-    EXPECT_TRUE(result.artifacts().empty());
-    test::expectConsistent(*root);
-}
-
-TEST_F(ResultFixture, ArtifactsGoOnlyWithTheirOwnPathOrAnAncestor) {
-    TreeBuild::artifacts(result).push_back({"/r/ab", "x", 1, 1});
-    TreeBuild::artifacts(result).push_back({"/r/a", "y", 1, 1});
-    result.remove({"/r/a"});
     ASSERT_EQ(result.artifacts().size(), 1u);
     EXPECT_EQ(result.artifacts()[0].path, "/r/ab");
+    test::expectConsistent(*root);
 }
 
 TEST_F(ResultFixture, TheRootStaysAndTotalsNeverGoNegative) {
@@ -237,25 +239,11 @@ struct RandomTree {
         }
         const FileCategory categories[] = {FileCategory::video, FileCategory::code, FileCategory::other};
         for (DirNode* node : nodes) {
-            for (int f = std::rand() % 4; f > 0; --f) {
-                FileItem item;
-                item.id = id++;
-                item.name = "f" + std::to_string(item.id);
-                item.path = node->path() + "/" + item.name;
-                item.size = 100 + std::rand() % 900;
-                item.category = categories[std::rand() % 3];
-                item.parent = node;
-                TreeBuild::addFile(*node, item);
-                TreeBuild::categoryTotals(result)[item.category].size += item.size;
-                TreeBuild::categoryTotals(result)[item.category].count += 1;
-                TreeBuild::countUpwards(*node, item.size, 1);
-            }
+            for (int f = std::rand() % 4; f > 0; --f, ++id)
+                add(result, listed(*node, id, "f" + std::to_string(id), 100 + std::rand() % 900,
+                                   categories[std::rand() % 3]));
             const std::int64_t small = std::rand() % 3 * 40;
-            TreeBuild::addSmallFiles(*node, small);
-            if (small > 0) TreeBuild::shareSmallFiles(*node, FileCategory::other, small, 2);
-            TreeBuild::countUpwards(*node, small, small > 0 ? 2 : 0);
-            TreeBuild::categoryTotals(result)[FileCategory::other].size += small;
-            TreeBuild::categoryTotals(result)[FileCategory::other].count += small > 0 ? 2 : 0;
+            addUnlisted(result, *node, small, small > 0 ? 2 : 0, FileCategory::other);
         }
         TreeBuild::listTree(result);
     }
@@ -353,34 +341,19 @@ std::string describe(const ScanResult& r) {
     return out;
 }
 
-// Every entry of the flat list is an item its folder still holds, in a folder still in the tree:
-// a reference left behind by a prune would read another item, or freed memory.
-bool listedFromTheTree(const ScanResult& r) {
-    for (const FileItem& f : r.files()) {
-        const DirNode* folder = f.parent;
-        if (!folder) return false;
-        const auto& held = folder->files();
-        if (std::none_of(held.begin(), held.end(), [&](const FileItem& g) { return &g == &f; })) return false;
-        while (folder->parent())
-            folder = folder->parent();
-        if (folder != r.root().get()) return false;
-    }
-    return true;
-}
-
 TEST(ScanResultPruning, AgreesWithThePlainRulesOnRandomTrees) {
     for (unsigned seed = 1; seed <= 200; ++seed) {
         RandomTree pruned(seed), plain(seed);
         const std::unordered_set<std::string> paths = pruned.disjointPick();
         pruned.result.remove(paths);
         plainRemove(plain.result, paths);
-        ASSERT_TRUE(listedFromTheTree(pruned.result)) << "seed " << seed;
+        ASSERT_EQ(test::listedFromTheTree(pruned.result), "") << "seed " << seed;
         ASSERT_EQ(describe(pruned.result), describe(plain.result)) << "seed " << seed;
         // A second removal works from the references the first one moved.
         const std::unordered_set<std::string> more = pruned.disjointPick();
         pruned.result.remove(more);
         plainRemove(plain.result, more);
-        ASSERT_TRUE(listedFromTheTree(pruned.result)) << "seed " << seed;
+        ASSERT_EQ(test::listedFromTheTree(pruned.result), "") << "seed " << seed;
         ASSERT_EQ(describe(pruned.result), describe(plain.result)) << "seed " << seed;
     }
 }
@@ -400,7 +373,7 @@ TEST(ScanResultPruning, APlannedPruneAppliesOnceAndHandsBackWhatItDetached) {
             EXPECT_TRUE(planned.result.prune(std::move(again)).detached.empty())
                 << "a plan made before a change does nothing after it";
         }
-        EXPECT_TRUE(listedFromTheTree(planned.result)) << "seed " << seed;
+        EXPECT_EQ(test::listedFromTheTree(planned.result), "") << "seed " << seed;
         for (const auto& folder : gone) {
             EXPECT_EQ(folder->parent(), nullptr);
             EXPECT_TRUE(std::any_of(paths.begin(), paths.end(), [&](const std::string& p) {
@@ -462,19 +435,11 @@ TEST(ScanResultPruning, AHundredThousandFilesAndFoldersInOneFolder) {
 }
 
 TEST_F(ResultFixture, APackageTakesTheFilesItHeldFromTheCounts) {
-    FileItem package;
-    package.id = nextID++;
-    package.path = "/r/ab/Tool.app";
-    package.name = "Tool.app";
-    package.size = package.logicalSize = 5000;
-    package.category = FileCategory::application;
+    FileItem package = listed(*ab, nextID++, "Tool.app", 5000, FileCategory::application);
     package.isPackage = true;
     package.fileCount = 40;
-    package.parent = ab;
-    TreeBuild::addFile(*ab, package);
+    add(result, package, 40);
     TreeBuild::listTree(result);
-    TreeBuild::countUpwards(*ab, 5000, 40);
-    TreeBuild::categoryTotals(result)[FileCategory::application] = {5000, 1};
 
     result.remove({"/r/ab/Tool.app"});
     EXPECT_EQ(ab->fileCount(), 1);
@@ -482,12 +447,6 @@ TEST_F(ResultFixture, APackageTakesTheFilesItHeldFromTheCounts) {
     EXPECT_EQ(result.categoryTotals().at(FileCategory::application), (CategoryTotal{0, 0}));
     test::expectConsistent(*root);
 }
-
-}  // namespace
-}  // namespace nimbrel
-
-namespace nimbrel {
-namespace {
 
 // With many files of several names, a figure looks only at those with a name at or inside what goes,
 // found in an index of the names in path order. It must count what looking at every file counts,

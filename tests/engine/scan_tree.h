@@ -1,13 +1,17 @@
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <random>
 #include <string>
 
 #include "engine/scan_options.h"
 #include "engine/scan_result.h"
+#include "engine/walk_listing.h"
 #include "support/temp_tree.h"
 
 // Real folder trees for the scanner's tests, in a temporary folder removed afterwards.
@@ -78,6 +82,22 @@ inline void expectConsistent(const DirNode& node) {
     EXPECT_EQ(node.size(), size) << node.path();
 }
 
+// Every entry of the flat list is an item its folder still holds, in a folder still in the tree (a
+// reference left behind would read another item, or freed memory); else what is wrong.
+inline std::string listedFromTheTree(const ScanResult& r) {
+    for (const FileItem& f : r.files()) {
+        const DirNode* folder = f.parent;
+        if (!folder) return f.path.str() + " has no folder";
+        const auto& held = folder->files();
+        if (std::none_of(held.begin(), held.end(), [&](const FileItem& g) { return &g == &f; }))
+            return f.path.str() + " is not in its folder's list";
+        while (folder->parent())
+            folder = folder->parent();
+        if (folder != r.root().get()) return f.path.str() + " lies outside the tree";
+    }
+    return {};
+}
+
 // Folders an unprivileged walk cannot fully read: "closed" (no access), "exec-only" (entered but not
 // listed), "list-only" (listed, but no entry's status), and `lockedFolder`, closed deeper down.
 inline void addUnreadableCorners(const ScanTree& t, const std::string& lockedFolder) {
@@ -89,6 +109,83 @@ inline void addUnreadableCorners(const ScanTree& t, const std::string& lockedFol
     chmod(t.path("list-only").c_str(), 0644);
     t.file(lockedFolder + "/z", 10);
     chmod(t.path(lockedFolder).c_str(), 0000);
+}
+
+// A chain of folders far deeper than PATH_MAX, made relative to descriptors. With `sides`, every
+// folder has two sub-folders of `nameLength`-byte names: the chain goes on in the one listed first,
+// and the walk comes back for the other (a file "s" in every 40th) only after the chain below, so at
+// every depth a folder waits for a sub-folder. A file "f" of 5,000 bytes lies in every 25th folder
+// and the last.
+struct LongChain {
+    std::string root;
+    std::vector<std::string> names;  // the chain's, from the top
+    std::int64_t bytes = -1;         // what its files allocate; -1 when it could not be built
+    int files = 0;
+
+    std::string path(std::size_t level) const {
+        std::string out = root;
+        for (std::size_t i = 0; i < level; ++i)
+            out += "/" + names[i];
+        return out;
+    }
+    // The folder at `level` (0: the root), opened name by name; -1 when it cannot be.
+    int open(std::size_t level) const {
+        int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        for (std::size_t i = 0; i < level && fd >= 0; ++i) {
+            const int below = ::openat(fd, names[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            ::close(fd);
+            fd = below;
+        }
+        return fd;
+    }
+};
+
+inline LongChain buildLongChain(const std::string& root, int depth, std::size_t nameLength = 100,
+                                bool sides = true) {
+    LongChain chain{root, {}, 0, 0};
+    const std::string names[2] = {std::string(nameLength, 'm'), std::string(nameLength, 'n')};
+    const std::string data(5000, 'z');
+    auto addFile = [&](int dirFd, const char* fileName) {
+        const int file = openat(dirFd, fileName, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (file < 0) return false;
+        const bool written = write(file, data.data(), data.size()) == ssize_t(data.size());
+        close(file);
+        struct stat st {};
+        if (!written || fstatat(dirFd, fileName, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+        chain.bytes += std::int64_t(st.st_blocks) * 512;
+        ++chain.files;
+        return true;
+    };
+    int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 1; level <= depth; ++level) {
+        if (fd < 0 || mkdirat(fd, names[0].c_str(), 0755) != 0 ||
+            (sides && mkdirat(fd, names[1].c_str(), 0755) != 0))
+            break;
+        int first = -1;
+        walk::listFolder(fd, [&](const char* n) {
+            if (first < 0) first = names[1] == n ? 1 : names[0] == n ? 0 : -1;
+        });
+        const std::string& next = names[first == 1 ? 1 : 0];
+        const std::string& side = names[first == 1 ? 0 : 1];
+        chain.names.push_back(next);
+        if (sides && level % 40 == 0) {
+            const int sideFd = openat(fd, side.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const bool ok = sideFd >= 0 && addFile(sideFd, "s");
+            if (sideFd >= 0) close(sideFd);
+            if (!ok) break;
+        }
+        const int below = openat(fd, next.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        close(fd);
+        fd = below;
+        if (fd >= 0 && (level % 25 == 0 || level == depth) && !addFile(fd, "f")) break;
+        if (level == depth) {
+            close(fd);
+            return chain;
+        }
+    }
+    if (fd >= 0) close(fd);
+    chain.bytes = -1;
+    return chain;
 }
 
 // A random respelling of a plain path that names the same place on paper: "." parts, doubled

@@ -36,30 +36,6 @@ void remeasure(ScanResult& result, const Touched& touched) {
     result.refresh(std::move(*measured));
 }
 
-// Every entry of the flat list is an item its folder holds, in a folder of the tree.
-std::string listedFromTheTree(const ScanResult& r) {
-    for (const FileItem& f : r.files()) {
-        const DirNode* folder = f.parent;
-        if (!folder) return f.path.str() + " has no folder";
-        const auto& held = folder->files();
-        if (std::none_of(held.begin(), held.end(), [&](const FileItem& g) { return &g == &f; }))
-            return f.path.str() + " is not in its folder's list";
-        while (folder->parent())
-            folder = folder->parent();
-        if (folder != r.root().get()) return f.path.str() + " lies outside the tree";
-    }
-    return {};
-}
-
-// A change of the disk and what it touched, on a tree of each case's own.
-struct Change {
-    const char* name;
-    std::function<void(const test::ScanTree&)> build;
-    std::function<Touched(const test::ScanTree&)> change;
-    std::int64_t listingFrom = 16'384;
-    bool skipHidden = false;
-};
-
 void everyday(const test::ScanTree& t) {
     t.file("docs/a.txt", 5000);
     t.file("docs/b.txt", 9000);
@@ -89,107 +65,73 @@ Touched paths(std::initializer_list<std::string> list) {
     return touched;
 }
 
+// A change of the everyday tree: what it takes from the disk, what it says it touched (what it took
+// when none is given), and anything else it does.
+struct Change {
+    const char* name;
+    std::vector<const char*> removed;
+    std::vector<const char*> touched = {};
+    std::function<void(const test::ScanTree&, Touched&)> more = nullptr;
+    std::int64_t listingFrom = 16'384;
+    bool skipHidden = false;
+};
+
 TEST(TreeRemeasure, EachChangeEndsEqualToAFreshScan) {
     const Change changes[] = {
-        {"a folder gone whole", everyday,
-         [](const test::ScanTree& t) {
-             fs::remove_all(t.path("docs/sub"));
-             return paths({t.path("docs/sub")});
-         }},
-        {"a folder gone in part", everyday,
-         [](const test::ScanTree& t) {
-             fs::remove(t.path("docs/b.txt"));
-             fs::remove(t.path("docs/big.mov"));
-             fs::remove_all(t.path("docs/sub/deeper"));
-             return paths({t.path("docs")});
-         }},
-        {"listed and unlisted files of one folder", everyday,
-         [](const test::ScanTree& t) {
-             fs::remove(t.path("other/y.jpg"));
-             fs::remove(t.path("other/x.zip"));
-             return paths({t.path("other/y.jpg"), t.path("other/x.zip")});
-         }},
-        {"what the change was asked but did not take", everyday,
-         [](const test::ScanTree& t) {
-             return paths({t.path("docs"), t.path("docs/song.mp3"), t.path("nowhere/x")});
-         }},
-        {"part of a package", everyday,
-         [](const test::ScanTree& t) {
-             fs::remove(t.path("Thing.app/Contents/lib"));
-             return paths({t.path("Thing.app/Contents/lib")});
-         }},
-        {"the name a file is counted under, while its other name stays", everyday,
-         [](const test::ScanTree& t) {
-             fs::remove(t.path("docs/a.txt"));
-             return paths({t.path("docs/a.txt")});
-         }},
-        {"the other name of a file, while the counted one stays", everyday,
-         [](const test::ScanTree& t) {
-             fs::remove(t.path("other/a-again.txt"));
-             return paths({t.path("other/a-again.txt")});
-         }},
-        {"a name inside a package whose file is counted elsewhere too", everyday,
-         [](const test::ScanTree& t) {
-             fs::remove(t.path("docs/big.mov"));
-             return paths({t.path("docs/big.mov")});
-         }},
-        {"moved into a folder of the tree (a Trash)", everyday,
-         [](const test::ScanTree& t) {
+        {"a folder gone whole", {"docs/sub"}},
+        {"a folder gone in part", {"docs/b.txt", "docs/big.mov", "docs/sub/deeper"}, {"docs"}},
+        {"listed and unlisted files of one folder", {"other/y.jpg", "other/x.zip"}},
+        {"what the change was asked but did not take", {}, {"docs", "docs/song.mp3", "nowhere/x"}},
+        {"part of a package", {"Thing.app/Contents/lib"}},
+        {"the name a file is counted under, while its other name stays", {"docs/a.txt"}},
+        {"the other name of a file, while the counted one stays", {"other/a-again.txt"}},
+        {"a name inside a package whose file is counted elsewhere too", {"docs/big.mov"}},
+        {"moved into a folder of the tree (a Trash)",
+         {},
+         {"docs/sub", "docs/a.txt"},
+         [](const test::ScanTree& t, Touched& touched) {
              fs::create_directories(t.path("bin/files"));
              fs::rename(t.path("docs/sub"), t.path("bin/files/sub"));
              fs::rename(t.path("docs/a.txt"), t.path("bin/files/a.txt"));
-             Touched touched = paths({t.path("docs/sub"), t.path("docs/a.txt")});
              touched.folders = {t.path("bin/files")};
-             return touched;
          }},
-        {"the marker beside a build product", everyday,
-         [](const test::ScanTree& t) {
-             fs::remove(t.path("project/Cargo.toml"));
-             return paths({t.path("project/Cargo.toml")});
-         }},
-        {"the marker inside a build product", everyday,
-         [](const test::ScanTree& t) {
-             fs::remove(t.path("py/.venv/pyvenv.cfg"));
-             return paths({t.path("py/.venv/pyvenv.cfg")});
-         }},
-        {"files that arrived in a folder read again", everyday,
-         [](const test::ScanTree& t) {
+        {"the marker beside a build product", {"project/Cargo.toml"}},
+        {"the marker inside a build product", {"py/.venv/pyvenv.cfg"}},
+        {"files that arrived in a folder read again",
+         {"other/x.zip"},
+         {},
+         [](const test::ScanTree& t, Touched&) {
              t.file("other/new.mkv", 80'000);
              t.file("other/newer/inside.txt", 300);
-             fs::remove(t.path("other/x.zip"));
-             return paths({t.path("other/x.zip")});
          }},
-        {"a hidden folder the scan skipped", everyday,
-         [](const test::ScanTree& t) {
-             fs::remove_all(t.path(".hidden"));
-             return paths({t.path(".hidden/notes.txt")});
-         },
-         16'384, true},
-        {"the whole scanned folder's content", everyday,
-         [](const test::ScanTree& t) {
+        {"a hidden folder the scan skipped", {".hidden"}, {".hidden/notes.txt"}, nullptr, 16'384, true},
+        {"the whole scanned folder's content",
+         {},
+         {},
+         [](const test::ScanTree& t, Touched& touched) {
              for (const auto& entry : fs::directory_iterator(t.root()))
                  fs::remove_all(entry.path());
-             return paths({t.root()});
+             touched.paths = {t.root()};
          }},
-        {"every file listed", everyday,
-         [](const test::ScanTree& t) {
-             fs::remove(t.path("docs/b.txt"));
-             return paths({t.path("docs/b.txt")});
-         },
-         1},
+        {"every file listed", {"docs/b.txt"}, {}, nullptr, 1},
     };
     for (const Change& c : changes) {
         SCOPED_TRACE(c.name);
         test::ScanTree tree;
-        c.build(tree);
+        everyday(tree);
         ScanOptions options = listingFrom(c.listingFrom);
         options.skipHidden = c.skipHidden;
         auto result = scan(tree.root(), options);
         ASSERT_TRUE(result);
-        const Touched touched = c.change(tree);
+        Touched touched;
+        for (const char* path : c.removed)
+            fs::remove_all(tree.path(path));
+        for (const char* path : c.touched.empty() ? c.removed : c.touched)
+            touched.paths.push_back(tree.path(path));
+        if (c.more) c.more(tree, touched);
         remeasure(*result, touched);
         EXPECT_EQ(test::freshScanDifference(*result), "");
-        EXPECT_EQ(listedFromTheTree(*result), "");
+        EXPECT_EQ(test::listedFromTheTree(*result), "");
         // Measuring again with nothing changed changes nothing.
         const auto before = scan(tree.root(), options);
         remeasure(*result, touched);
@@ -505,7 +447,7 @@ TEST(TreeRemeasure, RandomChangesEndEqualToAFreshScan) {
             remeasure(*result, touched);
             ASSERT_EQ(test::freshScanDifference(*result), "")
                 << "seed " << seed << " step " << step << ": " << what;
-            ASSERT_EQ(listedFromTheTree(*result), "") << "seed " << seed << " step " << step;
+            ASSERT_EQ(test::listedFromTheTree(*result), "") << "seed " << seed << " step " << step;
         }
     }
 }

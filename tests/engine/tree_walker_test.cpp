@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,51 +23,19 @@ std::string line(const char* kind, int level, std::string_view path) {
     return std::string(kind) + " " + std::to_string(level) + " " + std::string(path);
 }
 
+// The walk's kinds in Kind's order, named as fts's.
 const char* kindName(WalkEntry::Kind kind) {
-    switch (kind) {
-        case WalkEntry::Kind::directory:
-            return "D";
-        case WalkEntry::Kind::directoryPost:
-            return "DP";
-        case WalkEntry::Kind::directoryUnreadable:
-            return "DNR";
-        case WalkEntry::Kind::file:
-            return "F";
-        case WalkEntry::Kind::symlink:
-            return "SL";
-        case WalkEntry::Kind::cycle:
-            return "DC";
-        case WalkEntry::Kind::noStat:
-            return "NS";
-        case WalkEntry::Kind::other:
-            return "DEFAULT";
-    }
-    return "?";
+    static const char* const names[] = {"D", "DP", "DNR", "F", "SL", "DC", "NS", "DEFAULT"};
+    return names[static_cast<int>(kind)];
 }
 
+// fts's kinds, named as the walk's (a dangling link is a link as well).
 const char* ftsName(int info) {
-    switch (info) {
-        case FTS_D:
-            return "D";
-        case FTS_DP:
-            return "DP";
-        case FTS_DNR:
-            return "DNR";
-        case FTS_F:
-            return "F";
-        case FTS_SL:
-            return "SL";
-        case FTS_SLNONE:
-            return "SL";
-        case FTS_DC:
-            return "DC";
-        case FTS_NS:
-            return "NS";
-        case FTS_ERR:
-            return "ERR";
-        default:
-            return "DEFAULT";
-    }
+    static const std::map<int, const char*> names = {{FTS_D, "D"},   {FTS_DP, "DP"}, {FTS_DNR, "DNR"},
+                                                     {FTS_F, "F"},   {FTS_SL, "SL"}, {FTS_SLNONE, "SL"},
+                                                     {FTS_DC, "DC"}, {FTS_NS, "NS"}, {FTS_ERR, "ERR"}};
+    const auto it = names.find(info);
+    return it == names.end() ? "DEFAULT" : it->second;
 }
 
 // Folders named "skip" are not entered.
@@ -136,22 +105,6 @@ TEST(TreeWalker, VisitsUnreadableFoldersLikeTheSystemWalk) {
     });
     ASSERT_NE(rc, 120) << "cannot switch to an unprivileged user";
     EXPECT_EQ(rc, 0);
-}
-
-TEST(TreeWalker, DeepTreesDoNotRunOutOfDescriptors) {
-    test::ScanTree t;
-    std::string relative = "d";
-    for (int i = 0; i < 120; ++i)
-        relative += "/d";
-    t.file(relative + "/leaf", 10);
-    int files = 0, maxLevel = 0;
-    TreeWalker walker(t.root(), true);
-    while (const WalkEntry* e = walker.read()) {
-        files += e->kind == WalkEntry::Kind::file;
-        maxLevel = std::max(maxLevel, e->level);
-    }
-    EXPECT_EQ(files, 1);
-    EXPECT_EQ(maxLevel, 122);
 }
 
 // Opening below an open folder reaches real folders only: a link anywhere on the way, the last

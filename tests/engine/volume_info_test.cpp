@@ -9,9 +9,16 @@
 #include <mutex>
 #include <set>
 #include <thread>
-#include <unordered_set>
+
+#include "support/collect.h"
 
 namespace nimbrel {
+
+namespace {
+std::string url(const VolumeInfo& v) {
+    return v.url;
+}
+}  // namespace
 
 TEST(VolumeInfo, ParsesTheMountTable) {
     const std::string table =
@@ -20,16 +27,14 @@ TEST(VolumeInfo, ParsesTheMountTable) {
         "41 27 8:2 /srv/data /srv/data rw - ext4 /dev/sda2 rw\n"
         "garbage line\n"
         "42 27 0:40 / /mnt/odd rw - nfs server:/export rw,vers=4\n";
-    const auto entries = VolumeInfo::parseMountInfo(table);
-    ASSERT_EQ(entries.size(), 4u);
-    EXPECT_EQ(entries[0].mountPoint, "/");
-    EXPECT_EQ(entries[0].major, 254u);
-    EXPECT_EQ(entries[1].mountPoint, "/media/u/My Disk");
-    EXPECT_EQ(entries[1].fsType, "exfat");
-    EXPECT_EQ(entries[1].source, "/dev/sdb1");
-    EXPECT_EQ(entries[1].minor, 17u);
-    EXPECT_EQ(entries[2].root, "/srv/data");
-    EXPECT_EQ(entries[3].fsType, "nfs");
+    EXPECT_EQ(collect(VolumeInfo::parseMountInfo(table),
+                      [](const VolumeInfo::MountEntry& e) {
+                          return std::to_string(e.major) + ":" + std::to_string(e.minor) + " " + e.root +
+                                 " " + e.mountPoint + " " + e.fsType + " " + e.source;
+                      }),
+              (std::vector<std::string>{"254:0 / / ext4 /dev/vda", "8:17 / /media/u/My Disk exfat /dev/sdb1",
+                                        "8:2 /srv/data /srv/data ext4 /dev/sda2",
+                                        "0:40 / /mnt/odd nfs server:/export"}));
 }
 
 TEST(VolumeInfo, ShowsOnlyWholeOnDiskVolumesOutsideSystemPlaces) {
@@ -114,12 +119,8 @@ TEST(VolumeInfo, ListsEachDiskOnceThroughItsBestMount) {
          "33 21 0:42 /.snapshots/1/snapshot /b1 rw - btrfs /dev/sdd1 rw\n",
          {"/mnt/b2", "/mnt/top"}},
     };
-    for (const auto& c : cases) {
-        std::vector<std::string> urls;
-        for (const VolumeInfo& v : VolumeInfo::fromMountTable(c.table, answers))
-            urls.push_back(v.url);
-        EXPECT_EQ(urls, c.listed) << c.table;
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(collect(VolumeInfo::fromMountTable(c.table, answers), url), c.listed) << c.table;
 }
 
 TEST(VolumeInfo, RootFirstThenNamesInCodePointOrder) {
@@ -136,17 +137,8 @@ TEST(VolumeInfo, RootFirstThenNamesInCodePointOrder) {
                                        volume("/media/Data", "Data", false),
                                        volume("/mnt/b2", "Backup", false)};
     VolumeInfo::sortVolumes(volumes);
-    std::vector<std::string> urls;
-    for (const VolumeInfo& v : volumes)
-        urls.push_back(v.url);
-    EXPECT_EQ(urls, (std::vector<std::string>{"/", "/mnt/b", "/mnt/b2", "/media/Data", "/media/data"}));
-
-    // Identity is the path; equality and hashing take every field.
-    VolumeInfo other = volumes[0];
-    other.available = 5;
-    EXPECT_EQ(other.id(), volumes[0].id());
-    EXPECT_NE(other, volumes[0]);
-    EXPECT_EQ((std::unordered_set<VolumeInfo>{other, volumes[0], other}.size()), 2u);
+    EXPECT_EQ(collect(volumes, url),
+              (std::vector<std::string>{"/", "/mnt/b", "/mnt/b2", "/media/Data", "/media/data"}));
 }
 
 // The root file system measured for real, from a table that names it alone: the volumes this

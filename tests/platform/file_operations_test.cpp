@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <fstream>
 #include <functional>
 #include <set>
 #include <sstream>
 
 #include "engine/host_layout.h"
+#include "support/engine_child.h"
 #include "support/temp_tree.h"
 
 namespace nimbrel {
@@ -41,27 +41,31 @@ TEST(FileOperationsTest, LinkToAFolderIsRemovedAsALinkBothWays) {
     }
 }
 
+// File operations that run `then` once, after the first item of a removal went.
+struct AfterFirst : FileOperations {
+    std::function<void()> then;
+    std::optional<RemovalError> removeReviewed(const std::string& path, bool permanently,
+                                               const ReviewedEntry& reviewed) override {
+        auto error = FileOperations::removeReviewed(path, permanently, reviewed);
+        if (then) std::exchange(then, nullptr)();
+        return error;
+    }
+};
+
 // Stopping (the application quits) ends a removal at its next item, and a folder removed for good
 // at its next entry: what went is reported, what is left stays whole and is never emptied instead.
 TEST(FileOperationsTest, AStoppedRemovalEndsAtItsNextItemOrEntry) {
-    struct StopAfterFirst : FileOperations {
-        std::atomic<bool> stop{false};
-        std::optional<RemovalError> removeReviewed(const std::string& path, bool permanently,
-                                                   const ReviewedEntry& reviewed) override {
-            auto error = FileOperations::removeReviewed(path, permanently, reviewed);
-            stop = true;
-            return error;
-        }
-    };
     for (bool permanently : {false, true}) {
         SCOPED_TRACE(permanently ? "for good" : "to the Trash");
         TempTree tree;
         const std::string first = tree.file("sel/first.bin", 8192);
         const std::string inside = tree.file("sel/second/inside.bin");
-        StopAfterFirst ops;
+        std::atomic<bool> stop{false};
+        AfterFirst ops;
+        ops.then = [&] { stop = true; };
         auto result =
             RemovalWorker(ops, permanently)
-                .run({{first, std::nullopt, true}, {tree.path("sel/second"), std::nullopt, true}}, &ops.stop);
+                .run({{first, std::nullopt, true}, {tree.path("sel/second"), std::nullopt, true}}, &stop);
         EXPECT_EQ(result.freed.count(first), 1u);
         EXPECT_FALSE(exists(first));
         EXPECT_TRUE(exists(inside));
@@ -80,29 +84,18 @@ TEST(FileOperationsTest, AStoppedRemovalEndsAtItsNextItemOrEntry) {
     EXPECT_TRUE(exists(inside));
 }
 
-// A folder on the way replaced by a link after the review: neither mode acts, nor does the
-// clear-inside step list or empty the link's target.
 // Each entry is judged when the removal reaches it: one replaced (another file renamed over it)
 // while an earlier item of the same removal was going stays, with nothing credited, in both modes.
 TEST(FileOperationsTest, AnEntryReplacedDuringTheRemovalStays) {
-    struct SwapAfterFirst : FileOperations {
-        std::function<void()> swap;
-        std::optional<RemovalError> removeReviewed(const std::string& path, bool permanently,
-                                                   const ReviewedEntry& reviewed) override {
-            auto error = FileOperations::removeReviewed(path, permanently, reviewed);
-            if (swap) std::exchange(swap, nullptr)();
-            return error;
-        }
-    };
     for (bool permanently : {false, true}) {
         SCOPED_TRACE(permanently ? "for good" : "to the Trash");
         TempTree tree;
         const std::string first = tree.file("sel/first.bin", 8192),
                           second = tree.file("sel/second.bin", 8192);
         auto seen = [](const std::string& path) { return EntryIdentity::read(path); };
-        SwapAfterFirst ops;
+        AfterFirst ops;
         const std::string incoming = tree.file("sel/incoming.bin", 300000);
-        ops.swap = [&] { ASSERT_EQ(::rename(incoming.c_str(), second.c_str()), 0); };
+        ops.then = [&] { ASSERT_EQ(::rename(incoming.c_str(), second.c_str()), 0); };
         auto result =
             RemovalWorker(ops, permanently)
                 .run({{first, 8192, false, true, seen(first)}, {second, 8192, false, true, seen(second)}});
@@ -116,59 +109,47 @@ TEST(FileOperationsTest, AnEntryReplacedDuringTheRemovalStays) {
     }
 }
 
-TEST(FileOperationsTest, SwappedParentIsOneFailureInBothModes) {
-    for (bool permanently : {false, true}) {
-        SCOPED_TRACE(permanently ? "for good" : "to the Trash");
-        TempTree tree;
-        tree.file("elsewhere/cache/blob.bin", 4096);
-        tree.file("scanned/cache/blob.bin", 4096);
-        std::filesystem::rename(tree.path("scanned"), tree.path("scanned-away"));
-        tree.link("scanned", tree.path("elsewhere"));
-        FileOperations ops(std::vector<std::string>{});
-        auto result = RemovalWorker(ops, permanently)
-                          .run({{tree.path("scanned/cache"), std::nullopt, true},
-                                {tree.path("scanned/cache/blob.bin"), 4096, true}});
-        EXPECT_TRUE(result.freed.empty());
-        ASSERT_EQ(result.failures.size(), 2u);
-        EXPECT_EQ(result.failures[0].reason, DeletionFailure::Reason::other);
-        EXPECT_TRUE(exists(tree.path("elsewhere/cache/blob.bin")));
-        EXPECT_FALSE(ops.isFolder(tree.path("scanned/cache")));
-        EXPECT_TRUE(ops.list(tree.path("scanned/cache"), std::nullopt).error);
-        // The scan root itself may be a link: below it all is walked without links.
-        FileOperations anchored(std::vector<std::string>{tree.path("scanned")});
-        auto through =
-            RemovalWorker(anchored, permanently).run({{tree.path("scanned/cache"), std::nullopt, false}});
-        EXPECT_TRUE(through.failures.empty());
-        EXPECT_FALSE(exists(tree.path("elsewhere/cache")));
-    }
-}
+// A folder on the way replaced after the review, by a link or by a file system mounted over it (a
+// bind of another folder): what it shows was never reviewed, so neither mode acts there, nor does
+// the clear-inside step list or empty it. A removal that reaches the link as its anchor (a scan root
+// given as a link), or that began with the mount in place, acts on what it shows.
+TEST(FileOperationsTest, AFolderOnTheWayReplacedSinceTheReviewIsRefused) {
+    for (bool mounted : {false, true})
+        for (bool permanently : {false, true}) {
+            SCOPED_TRACE(std::string(mounted ? "mounted over" : "swapped for a link") +
+                         (permanently ? ", for good" : ", to the Trash"));
+            TempTree tree;
+            tree.file("elsewhere/cache/blob.bin", 4096);
+            tree.file("scanned/cache/blob.bin", 4096);
+            FileOperations ops({tree.root()});
+            std::optional<test::ScopedMount> over;
+            if (mounted) {
+                over.emplace(test::ScopedMount::bind(tree.path("elsewhere"), tree.path("scanned")));
+                if (!over->ok()) GTEST_SKIP() << "cannot bind-mount here (" << over->error() << ")";
+            } else {
+                std::filesystem::rename(tree.path("scanned"), tree.path("scanned-away"));
+                tree.link("scanned", tree.path("elsewhere"));
+            }
+            auto result = RemovalWorker(ops, permanently)
+                              .run({{tree.path("scanned/cache"), std::nullopt, true},
+                                    {tree.path("scanned/cache/blob.bin"), 4096, true}});
+            EXPECT_TRUE(result.freed.empty());
+            ASSERT_EQ(result.failures.size(), 2u);
+            EXPECT_EQ(result.failures[0].reason, DeletionFailure::Reason::other);
+            if (mounted) {
+                EXPECT_NE(result.failures[0].detail.find("mounted on its way"), std::string::npos)
+                    << result.failures[0].detail;
+            }
+            EXPECT_TRUE(exists(tree.path("elsewhere/cache/blob.bin")));
+            EXPECT_FALSE(ops.isFolder(tree.path("scanned/cache")));
+            EXPECT_TRUE(ops.list(tree.path("scanned/cache"), std::nullopt).error);
 
-// A file system mounted over a folder on the way once the removal has begun (a bind of another
-// folder, or of "/", over a folder above a ticked item): what it shows was never reviewed, so
-// neither mode acts there, nor does the clear-inside step list or empty it.
-TEST(FileOperationsTest, FolderMountedOverSinceTheRemovalBeganIsRefused) {
-    for (bool permanently : {false, true}) {
-        SCOPED_TRACE(permanently ? "for good" : "to the Trash");
-        TempTree tree;
-        tree.file("elsewhere/cache/blob.bin", 4096);
-        tree.file("scanned/cache/blob.bin", 4096);
-        FileOperations ops({tree.root()});
-        auto over = test::ScopedMount::bind(tree.path("elsewhere"), tree.path("scanned"));
-        if (!over.ok()) GTEST_SKIP() << "cannot bind-mount here (" << over.error() << ")";
-        auto result = RemovalWorker(ops, permanently)
-                          .run({{tree.path("scanned/cache"), std::nullopt, true},
-                                {tree.path("scanned/cache/blob.bin"), 4096, true}});
-        EXPECT_TRUE(result.freed.empty());
-        ASSERT_EQ(result.failures.size(), 2u);
-        EXPECT_NE(result.failures[0].detail.find("mounted on its way"), std::string::npos)
-            << result.failures[0].detail;
-        EXPECT_TRUE(exists(tree.path("elsewhere/cache/blob.bin")));
-        EXPECT_TRUE(ops.list(tree.path("scanned/cache"), std::nullopt).error);
-        // A removal begun with the mount in place acts on what it shows, as reviewed then.
-        FileOperations later({tree.root()});
-        EXPECT_FALSE(later.remove(tree.path("scanned/cache/blob.bin"), true));
-        EXPECT_FALSE(exists(tree.path("elsewhere/cache/blob.bin")));
-    }
+            FileOperations later({mounted ? tree.root() : tree.path("scanned")});
+            auto through = RemovalWorker(later, permanently || mounted)
+                               .run({{tree.path("scanned/cache"), std::nullopt, false}});
+            EXPECT_TRUE(through.failures.empty());
+            EXPECT_FALSE(exists(tree.path("elsewhere/cache")));
+        }
 }
 
 // A junk location behind a link (~/.cache on another disk) is reached through the folder pinned at
@@ -229,30 +210,20 @@ TEST(FileOperationsTest, PartlyRemovedFolderCreditsWhatWent) {
     for (int i = 0; i < 8; ++i)
         tree.file("docs/f" + std::to_string(i) + ".bin", 8000);
     tree.file("docs/locked/keep.bin", 8000);
-    const std::string report = tree.file("report.txt", 0);
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(docs))
-        chown(entry.path().c_str(), 65534, 65534);
-    chown(docs.c_str(), 65534, 65534);
-    chown(report.c_str(), 65534, 65534);
+    test::giveToNobody(docs);
     chown(tree.path("docs/locked").c_str(), 0, 0);  // root's: its file cannot go
-    int code = test::runUnprivileged([&] {
+    const auto line = test::outputAsNobody([&] {
         FileOperations ops(std::vector<std::string>{});
         auto result = RemovalWorker(ops, true).run({{docs, 80000, false}});
-        std::ofstream out(report);
-        auto partial = result.partlyRemoved[docs];
-        out << result.freed.size() << " " << result.failures.size() << " " << partial.freedBytes << " "
-            << partial.goneInside.size() << "\n";
-        return 0;
+        const auto& partial = result.partlyRemoved[docs];
+        return std::to_string(result.freed.size()) + " " + std::to_string(result.failures.size()) + " " +
+               std::to_string(partial.freedBytes) + " " + std::to_string(partial.goneInside.size());
     });
-    if (code == 120 || code == -1) GTEST_SKIP() << "cannot switch to an unprivileged user";
-    ASSERT_EQ(code, 0);
+    if (!line) GTEST_SKIP() << "cannot switch to an unprivileged user";
     int gone = 0;
     for (int i = 0; i < 8; ++i)
         gone += exists(tree.path("docs/f" + std::to_string(i) + ".bin")) ? 0 : 1;
-    std::ifstream in(report);
-    std::string line;
-    std::getline(in, line);
-    EXPECT_EQ(line, "0 1 " + std::to_string(gone * 8192) + " " + std::to_string(gone));
+    EXPECT_EQ(*line, "0 1 " + std::to_string(gone * 8192) + " " + std::to_string(gone));
     EXPECT_TRUE(exists(tree.path("docs/locked/keep.bin")));
 }
 
@@ -303,8 +274,6 @@ TEST(FileOperationsTest, PermissionFailuresSayWhoseIsWhatInBothModes) {
     for (const char* locked : {"home/locked", "home/Archiv-2019"})
         chmod(tree.path(locked).c_str(), 0555);
     chmod(tree.path("shared").c_str(), 01777);
-    const std::string report = tree.file("report.txt", 0);
-    chown(report.c_str(), 65534, 65534);
     // The user's Trash, theirs for this test: the data home of this test program is root's.
     const std::string trash = HostLayout::current().trashFolder;
     const std::string dataHome = trash.substr(0, trash.rfind('/'));
@@ -313,25 +282,24 @@ TEST(FileOperationsTest, PermissionFailuresSayWhoseIsWhatInBothModes) {
         chown(folder.c_str(), 65534, 65534);
     }
     chmod(dataHome.c_str(), 0755);
-    int code = test::runUnprivileged([&] {
-        std::ofstream out(report);
+    const auto report = test::outputAsNobody([&] {
+        std::string out;
         FileOperations ops(std::vector<std::string>{});
         for (bool permanently : {false, true})
             for (const Case& c : cases) {
                 auto result =
                     RemovalWorker(ops, permanently).run({{tree.path(c.ticked), std::nullopt, false}});
                 for (const DeletionFailure& failure : result.failures)
-                    out << DeletionFailure::rawValue(failure.reason) << "|" << failure.detail << "\n";
-                if (result.failures.empty()) out << "removed\n";
+                    out += DeletionFailure::rawValue(failure.reason) + "|" + failure.detail + "\n";
+                if (result.failures.empty()) out += "removed\n";
             }
-        return 0;
+        return out;
     });
     for (const std::string& folder : {trash, trash + "/files", trash + "/info"})
         chown(folder.c_str(), 0, 0);
     chmod(dataHome.c_str(), 0700);
-    if (code == 120 || code == -1) GTEST_SKIP() << "cannot switch to an unprivileged user";
-    ASSERT_EQ(code, 0);
-    std::ifstream in(report);
+    if (!report) GTEST_SKIP() << "cannot switch to an unprivileged user";
+    std::istringstream in(*report);
     for (bool permanently : {false, true})
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.ticked) + (permanently ? ", for good" : ", to the Trash"));
@@ -407,27 +375,24 @@ TEST(FileOperationsTest, PermissionFailureEmptiesADeepCleanFolderAndReportsWhatS
     std::string outside = tree.folder("outside");
     tree.file("outside/keep.txt");
     tree.link("cache/deep/link", outside);
-    std::string report = tree.path("report.txt");
-    std::ofstream(report).flush();
-    for (const std::string& mine : {cache, tree.path("cache/deep/w"), outside, report})
+    for (const std::string& mine : {cache, tree.path("cache/deep/w"), outside})
         chown(mine.c_str(), 65534, 65534);
     for (const std::string& theirs :
          {deep, tree.path("cache/deep/l1"), tree.path("cache/deep/l1/l2/l3/l4/l5")})
         chmod(theirs.c_str(), 0555);  // also refuses a non-root user who owns them
 
-    int code = test::runUnprivileged([&] {
+    const auto report = test::outputAsNobody([&] {
         FileOperations ops;
         auto result = RemovalWorker(ops, true).run({{deep, std::nullopt, true}});
-        std::ofstream out(report);
+        std::string out;
         for (const auto& [path, size] : result.freed)
-            out << "freed " << path << "\n";
+            out += "freed " + path + "\n";
         for (const auto& failure : result.failures)
-            out << "failed " << failure.path << " " << DeletionFailure::rawValue(failure.reason) << "\n";
-        return 0;
+            out += "failed " + failure.path + " " + DeletionFailure::rawValue(failure.reason) + "\n";
+        return out;
     });
-    if (code == 120 || code == -1) GTEST_SKIP() << "cannot switch to an unprivileged user";
-    ASSERT_EQ(code, 0);
-    std::ifstream in(report);
+    if (!report) GTEST_SKIP() << "cannot switch to an unprivileged user";
+    std::istringstream in(*report);
     std::set<std::string> lines;
     for (std::string line; std::getline(in, line);)
         lines.insert(line);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "support/engine_child.h"
 #include "support/temp_tree.h"
 
 namespace nimbrel {
@@ -18,21 +19,28 @@ using test::ScopedMount;
 using test::TempTree;
 using Cause = RemovalError::Cause;
 
+// A tree goes whole but never what its links point at, and only what the disk got back counts: a
+// file with another name outside stays on disk, one with two names inside goes at the second.
 TEST(FileRemoverTest, RemovesTreesButNeverWhatTheirLinksPointAt) {
     TempTree tree;
     std::string outside = tree.folder("outside");
     tree.file("outside/keep.txt");
-    std::string outsideFile = tree.file("outside-file.txt");
+    std::string outsideFile = tree.file("outside-file.txt", 40000);
     std::string doomed = tree.folder("doomed");
-    tree.file("doomed/a.txt");
-    tree.file("doomed/.hidden");
-    tree.file("doomed/sub/deeper/b.bin", 5000);
-    tree.link("doomed/sub/to-folder", outside);
-    tree.link("doomed/to-file", outsideFile);
-    tree.link("doomed/dangling", tree.path("nowhere"));
+    int64_t expected = allocated(tree.file("doomed/a.txt")) + allocated(tree.file("doomed/.hidden")) +
+                       allocated(tree.file("doomed/sub/deeper/b.bin", 5000)) +
+                       allocated(tree.file("doomed/pair-1.bin", 16000));
+    std::filesystem::create_hard_link(tree.path("doomed/pair-1.bin"), tree.path("doomed/sub/pair-2.bin"));
+    std::filesystem::create_hard_link(outsideFile, tree.path("doomed/shared.bin"));
+    for (const auto& [name, target] : {std::pair{"doomed/sub/to-folder", outside},
+                                       {"doomed/to-file", outsideFile},
+                                       {"doomed/dangling", tree.path("nowhere")}})
+        expected += allocated(tree.link(name, target));
     std::string link = tree.link("link", outside);
 
-    EXPECT_FALSE(FileRemover::removeForGood(doomed).error);
+    const auto report = FileRemover::removeForGood(doomed);
+    EXPECT_FALSE(report.error);
+    EXPECT_EQ(report.freedBytes, expected);
     EXPECT_FALSE(FileRemover::removeForGood(link).error);
     EXPECT_FALSE(exists(doomed));
     EXPECT_FALSE(exists(link));
@@ -148,24 +156,6 @@ TEST(FileRemoverTest, RemovesAnyDepthWithFewDescriptors) {
     EXPECT_FALSE(exists(tree.path("deep")));
 }
 
-TEST(FileRemoverTest, CountsOnlyTheBytesTheDiskGotBack) {
-    TempTree tree;
-    tree.file("outside-name.bin", 40000);
-    tree.file("doomed/own.bin", 8000);
-    tree.file("doomed/sub/own2.bin", 12000);
-    std::filesystem::create_hard_link(tree.path("outside-name.bin"), tree.path("doomed/shared.bin"));
-    // Two names inside the removal: the second unlink frees the data.
-    tree.file("doomed/pair-1.bin", 16000);
-    std::filesystem::create_hard_link(tree.path("doomed/pair-1.bin"), tree.path("doomed/sub/pair-2.bin"));
-    const int64_t expected = allocated(tree.path("doomed/own.bin")) +
-                             allocated(tree.path("doomed/sub/own2.bin")) +
-                             allocated(tree.path("doomed/pair-1.bin"));
-    auto report = FileRemover::removeForGood(tree.path("doomed"));
-    EXPECT_FALSE(report.error);
-    EXPECT_EQ(report.freedBytes, expected);
-    EXPECT_TRUE(exists(tree.path("outside-name.bin")));
-}
-
 // Unlinking a lower-layer file of an overlay only hides it: the lower layer keeps its bytes. Only
 // the overlay's own files (new ones and copied-up ones) give space back.
 TEST(FileRemoverTest, OnAnOverlayOnlyItsOwnLayerIsCredited) {
@@ -200,64 +190,39 @@ TEST(FileRemoverTest, OnAnOverlayOnlyItsOwnLayerIsCredited) {
 TEST(FileRemoverTest, WhatCannotGoStaysTheRestGoesAndIsReported) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to build a tree that two users own";
     TempTree tree;
-    chmod(tree.root().c_str(), 0755);
     const std::string doomed = tree.folder("doomed");
-    tree.file("doomed/a-first.bin", 8000);
-    tree.file("doomed/z-last.bin", 8000);
+    const std::string first = tree.file("doomed/a-first.bin", 8000),
+                      last = tree.file("doomed/z-last.bin", 8000);
     tree.file("doomed/m-locked/inner.bin", 4000);  // root's, read-only: the stop
     tree.file("own/locked/file.txt");              // the user's own, read-only
     tree.file("theirs/file.txt");                  // root's
-    const std::string reportPath = tree.file("report.txt", 0);
-    for (const char* mine :
-         {"doomed", "doomed/a-first.bin", "doomed/z-last.bin", "own", "own/locked", "report.txt"})
-        chown(tree.path(mine).c_str(), 65534, 65534);
-    chown(tree.root().c_str(), 65534, 65534);  // so the ticked folder itself may go
+    for (const std::string& mine :
+         {tree.root(), doomed, first, last, tree.path("own"), tree.path("own/locked")})
+        chown(mine.c_str(), 65534, 65534);  // the root too, so the ticked folder itself may go
     chmod(tree.path("doomed/m-locked").c_str(), 0555);
     chmod(tree.path("own/locked").c_str(), 0555);
-    chmod(tree.path("theirs").c_str(), 0755);
-
-    const int64_t filesBytes =
-        allocated(tree.path("doomed/a-first.bin")) + allocated(tree.path("doomed/z-last.bin"));
-    int code = test::runUnprivileged([&] {
+    const int64_t filesBytes = allocated(first) + allocated(last);
+    const auto reason = [](const FileRemover::Report& report) {
+        return report.error ? DeletionFailure::rawValue(DeletionFailure::classify(*report.error)) : "none";
+    };
+    const auto report = test::outputAsNobody([&] {
         auto partial = FileRemover::removeForGood(doomed);
-        auto own = FileRemover::removeForGood(tree.path("own/locked"));
-        auto theirs = FileRemover::removeForGood(tree.path("theirs/file.txt"));
-        std::ofstream out(reportPath);
-        out << (partial.error ? partial.error->code : 0) << " " << partial.freedBytes << " "
-            << partial.goneInside.size();
-        for (const std::string& gone : partial.goneInside)
-            out << " " << gone;
-        out << "\n"
-            << (own.error ? DeletionFailure::rawValue(DeletionFailure::classify(*own.error)) : "none") << "\n"
-            << (theirs.error ? DeletionFailure::rawValue(DeletionFailure::classify(*theirs.error)) : "none")
-            << "\n";
-        return 0;
+        std::vector<std::string> gone = partial.goneInside;
+        std::sort(gone.begin(), gone.end());
+        std::string out = std::to_string(partial.error ? partial.error->code : 0) + " " +
+                          std::to_string(partial.freedBytes);
+        for (const std::string& path : gone)
+            out += " " + path;
+        return out + " | " + reason(FileRemover::removeForGood(tree.path("own/locked"))) + " | " +
+               reason(FileRemover::removeForGood(tree.path("theirs/file.txt")));
     });
-    if (code == 120 || code == -1) GTEST_SKIP() << "cannot switch to an unprivileged user";
-    ASSERT_EQ(code, 0);
-    std::ifstream in(reportPath);
-    std::string partialLine, ownReason, theirReason;
-    std::getline(in, partialLine);
-    std::getline(in, ownReason);
-    std::getline(in, theirReason);
+    if (!report) GTEST_SKIP() << "cannot switch to an unprivileged user";
     // Whatever the directory order, both files go around the folder that stays.
-    EXPECT_FALSE(exists(tree.path("doomed/a-first.bin")));
-    EXPECT_FALSE(exists(tree.path("doomed/z-last.bin")));
-    std::istringstream partial(partialLine);
-    int errorCode = 0;
-    int64_t freed = 0;
-    size_t goneCount = 0;
-    std::vector<std::string> gone(2);
-    partial >> errorCode >> freed >> goneCount >> gone[0] >> gone[1];
-    std::sort(gone.begin(), gone.end());
-    EXPECT_EQ(errorCode, EACCES);
-    EXPECT_EQ(freed, filesBytes);
-    EXPECT_EQ(goneCount, 2u);
-    EXPECT_EQ(gone,
-              (std::vector<std::string>{tree.path("doomed/a-first.bin"), tree.path("doomed/z-last.bin")}));
+    EXPECT_EQ(*report, std::to_string(EACCES) + " " + std::to_string(filesBytes) + " " + first + " " + last +
+                           " | other | noPermission");
+    EXPECT_FALSE(exists(first));
+    EXPECT_FALSE(exists(last));
     EXPECT_TRUE(exists(tree.path("doomed/m-locked/inner.bin")));
-    EXPECT_EQ(ownReason, "other");
-    EXPECT_EQ(theirReason, "noPermission");
     EXPECT_TRUE(exists(tree.path("own/locked/file.txt")));
 }
 

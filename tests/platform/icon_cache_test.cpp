@@ -45,38 +45,33 @@ TEST(IconCache, SharesOneIconPerKeyAndFallsBackToCategories) {
     EXPECT_FALSE(cache.cached("p:/x/Music"));
 }
 
-TEST(IconCache, PackageIconOfAMissingPathArrivesAndIsCached) {
+// A package's icon is looked up on the pool and handed over on the main thread, then answered at once
+// from the cache; one for a receiver that went is dropped but cached all the same.
+TEST(IconCache, PackageIconsArriveOnTheMainThreadAndAreCached) {
     QThreadPool pool;
     IconCache cache(&pool);
     const std::string path = "/nonexistent/nimbrel/Gone.nimbrelpkg";
+    const std::string dropped = "/nonexistent/nimbrel/Dropped.nimbrelpkg";
     QObject receiver;
     std::optional<FileIcon> delivered;
+    bool called = false;
     cache.loadPackageIcon(path, &receiver, [&](const FileIcon& icon) { delivered = icon; });
-    EXPECT_FALSE(delivered);  // looked up on the pool, handed over on the main thread
+    {
+        QObject gone;
+        cache.loadPackageIcon(dropped, &gone, [&](const FileIcon&) { called = true; });
+    }
+    EXPECT_FALSE(delivered);
     drain(pool);
     ASSERT_TRUE(delivered);
     EXPECT_EQ(delivered->kind, FileIcon::Kind::package);
     EXPECT_EQ(delivered->icon.cacheKey(), IconCache::genericPackage().icon.cacheKey());
-    ASSERT_TRUE(cache.cached("p:" + path));
+    EXPECT_TRUE(cache.cached("p:" + path));
+    EXPECT_TRUE(cache.cached("p:" + dropped));
+    EXPECT_FALSE(called);
 
-    // A second request is answered at once from the cache.
     bool immediate = false;
     cache.loadPackageIcon(path, &receiver, [&](const FileIcon&) { immediate = true; });
     EXPECT_TRUE(immediate);
-}
-
-TEST(IconCache, ADeliveryForAGoneReceiverIsDroppedButCached) {
-    QThreadPool pool;
-    IconCache cache(&pool);
-    const std::string path = "/nonexistent/nimbrel/Dropped.nimbrelpkg";
-    bool called = false;
-    {
-        QObject receiver;
-        cache.loadPackageIcon(path, &receiver, [&](const FileIcon&) { called = true; });
-    }
-    drain(pool);
-    EXPECT_TRUE(cache.cached("p:" + path));
-    EXPECT_FALSE(called);
 }
 
 }  // namespace nimbrel

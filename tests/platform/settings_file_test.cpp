@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -11,6 +10,8 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+
+#include "support/temp_tree.h"
 
 namespace nimbrel {
 namespace {
@@ -108,17 +109,9 @@ TEST(SettingsFile, NeverWritesThroughALink) {
     ASSERT_EQ(chown(mine.c_str(), other, other), 0);
     ASSERT_EQ(lchown((mine + "/Nimbrel.conf").c_str(), other, other), 0);
     ASSERT_EQ(chmod(base.c_str(), 0755), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        const bool dropped = setresgid(other, other, other) == 0 && setresuid(other, other, other) == 0;
-        _exit(dropped && SettingsFile::update(QString::fromStdString(mine + "/Nimbrel.conf"),
-                                              {{"skipHiddenFiles", true}})
-                  ? 0
-                  : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const QString path = QString::fromStdString(mine + "/Nimbrel.conf");
+    const auto saved = [&] { return SettingsFile::update(path, {{"skipHiddenFiles", true}}) ? 0 : 1; };
+    EXPECT_EQ(test::asNobody(saved), 0);
     EXPECT_EQ(contents(victim), kept);
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(mine + "/Nimbrel.conf")));
 }

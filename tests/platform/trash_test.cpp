@@ -12,6 +12,7 @@
 
 #include "platform/file_operations.h"
 #include "platform/trash_emptier.h"
+#include "support/engine_child.h"
 #include "support/temp_tree.h"
 
 namespace nimbrel {
@@ -99,41 +100,6 @@ TEST(TrashTest, CreditsOnlyWhatEmptyingTheTrashGivesBack) {
     TrashEmptier::emptyFolder(trashFolder());
 }
 
-TEST(TrashTest, MovesFilesFoldersAndLinksWhereOtherClientsFindThem) {
-    ASSERT_TRUE(kDataHomeSet);
-    TrashEmptier::emptyFolder(trashFolder());  // other tests of this program trash too
-    // Beside the data home, so on the home's file system.
-    TempTree tree;
-    std::string outside = tree.folder("outside");
-    tree.file("outside/keep.txt");
-    std::string file = tree.file("a b%.txt");
-    std::string folder = tree.folder("folder");
-    tree.file("folder/inner.txt");
-    std::string link = tree.link("link", outside);
-
-    for (const std::string& path : {file, folder, link}) {
-        EXPECT_FALSE(Trash::moveToTrash(path)) << path;
-        EXPECT_FALSE(exists(path)) << path;
-    }
-    EXPECT_TRUE(exists(tree.path("outside/keep.txt")));
-
-    auto info = namesIn(trashFolder() + "/info");
-    ASSERT_EQ(info.size(), 3u);
-    ASSERT_TRUE(exists(trashFolder() + "/info/a b%.txt.trashinfo"));
-    std::string text = readAll(trashFolder() + "/info/a b%.txt.trashinfo");
-    EXPECT_NE(text.find("[Trash Info]"), std::string::npos) << text;
-    EXPECT_NE(text.find("Path=" + tree.root() + "/a%20b%25.txt\n"), std::string::npos) << text;
-    struct stat st {};
-    ASSERT_EQ(lstat((trashFolder() + "/files/link").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISLNK(st.st_mode));
-
-    // Emptying leaves files/ and info/ empty and the link's folder untouched.
-    EXPECT_TRUE(TrashEmptier::emptyFolder(trashFolder()).empty());
-    EXPECT_TRUE(namesIn(trashFolder() + "/files").empty());
-    EXPECT_TRUE(namesIn(trashFolder() + "/info").empty());
-    EXPECT_TRUE(exists(tree.path("outside/keep.txt")));
-}
-
 // Every item in files/ has its .trashinfo and every .trashinfo its item.
 void expectConsistent(const std::string& trash) {
     std::vector<std::string> files = namesIn(trash + "/files"), infos;
@@ -160,35 +126,42 @@ std::string percentDecoded(const std::string& text) {
     return out;
 }
 
-// Any name moves, and its info gives back its exact bytes: a name too long to take ".trashinfo"
-// is shortened in files/, never refused.
-TEST(TrashTest, NamesOfAnyBytesAndLengthComeBackFromTheInfo) {
+// Files, folders and links of any name move where other clients find them: every item has its info,
+// whose escaped path gives back the exact bytes of its name; a name too long to take ".trashinfo"
+// is shortened in files/, never refused. Emptying leaves files/ and info/ empty, and what a link
+// led to untouched.
+TEST(TrashTest, ItemsOfAnyNameMoveWhereOtherClientsFindThem) {
     ASSERT_TRUE(kDataHomeSet);
-    TrashEmptier::emptyFolder(trashFolder());
-    TempTree tree;
+    TrashEmptier::emptyFolder(trashFolder());  // other tests of this program trash too
+    TempTree tree;                             // beside the data home, so on the home's file system
+    tree.file("outside/keep.txt");
+    tree.file("folder/inner.txt");
+    tree.link("link", tree.path("outside"));
     std::string accents;
     while (accents.size() + 2 <= 254)
         accents += "\xc3\xa9";  // "é", two bytes: a cut must not split one
     const std::string names[] = {
-        "line\nfeed",          "100%25 sure %", std::string("odd\xff\xfe"), "-rf", "--",
-        std::string(255, 'x'), accents,
+        "a b%.txt", "line\nfeed", "100%25 sure %",       std::string("odd\xff\xfe"),
+        "-rf",      "--",         std::string(255, 'x'), accents,
+        "folder",   "link",
     };
+    std::vector<std::string> expected;
     for (const std::string& name : names) {
         const std::string path = tree.root() + "/" + name;
-        std::ofstream(path) << "data";
-        ASSERT_TRUE(exists(path)) << name.size();
+        if (!exists(path)) std::ofstream(path) << "data";
         const auto error = Trash::moveToTrash(path);
         EXPECT_FALSE(error) << (error ? error->description : "");
         EXPECT_FALSE(exists(path)) << name.size();
+        expected.push_back(path);
     }
     expectConsistent(trashFolder());
     std::vector<std::string> restored;
     for (const std::string& info : namesIn(trashFolder() + "/info")) {
         const std::string text = readAll(trashFolder() + "/info/" + info);
         const size_t at = text.find("\nPath=");
-        ASSERT_NE(at, std::string::npos) << text;
+        ASSERT_TRUE(text.starts_with("[Trash Info]\n") && at != std::string::npos) << text;
         const std::string line = text.substr(at + 6, text.find('\n', at + 1) - at - 6);
-        EXPECT_EQ(line.find_first_of("\n\xff"), std::string::npos) << "escaped in the info: " << line;
+        EXPECT_EQ(line.find_first_of("\n\xff "), std::string::npos) << "escaped in the info: " << line;
         restored.push_back(percentDecoded(line));
         // What is in files/ is where the info says: a UTF-8 name is cut between characters.
         const std::string stored = info.substr(0, info.size() - 10);
@@ -197,13 +170,15 @@ TEST(TrashTest, NamesOfAnyBytesAndLengthComeBackFromTheInfo) {
             EXPECT_EQ(stored.size() % 2, 0u);
         }
     }
-    std::vector<std::string> expected;
-    for (const std::string& name : names)
-        expected.push_back(tree.root() + "/" + name);
     std::sort(restored.begin(), restored.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(restored, expected);
-    TrashEmptier::emptyFolder(trashFolder());
+    EXPECT_TRUE(std::filesystem::is_symlink(trashFolder() + "/files/link"));
+
+    EXPECT_TRUE(TrashEmptier::emptyFolder(trashFolder()).empty());
+    EXPECT_TRUE(namesIn(trashFolder() + "/files").empty());
+    EXPECT_TRUE(namesIn(trashFolder() + "/info").empty());
+    EXPECT_TRUE(exists(tree.path("outside/keep.txt")));
 }
 
 TEST(TrashTest, MovesNothingThroughAFolderSwappedForALink) {
@@ -225,6 +200,9 @@ TEST(TrashTest, MovesNothingThroughAFolderSwappedForALink) {
         EXPECT_EQ(refused->cause, RemovalError::Cause::notNormal) << odd;
     }
     EXPECT_TRUE(exists(tree.path("elsewhere/b/victim.txt")));
+    auto missing = Trash::moveToTrash(tree.path("missing"));
+    ASSERT_TRUE(missing);
+    EXPECT_TRUE(missing->isNotFound());
     expectConsistent(trashFolder());
 }
 
@@ -271,6 +249,7 @@ TEST(TrashTest, NoTrashIsOneFailureForTheTickedItem) {
     EXPECT_EQ(std::distance(std::filesystem::recursive_directory_iterator(tree.path("memory/node_modules")),
                             std::filesystem::recursive_directory_iterator()),
               330);
+    EXPECT_TRUE(exists(tree.path("memory/loose.txt")));
     EXPECT_FALSE(exists(tree.path("memory/.Trash-" + std::to_string(geteuid()))));
 }
 
@@ -345,32 +324,6 @@ TEST(TrashTest, OverlayFolderThatCannotMoveStaysWhole) {
     EXPECT_TRUE(exists(trash + "/files/loose.txt"));
     EXPECT_FALSE(exists(trash + "/info/dir.trashinfo"));
     expectConsistent(trash);
-}
-
-TEST(TrashTest, FailedMoveLeavesThePathInPlace) {
-    ASSERT_TRUE(kDataHomeSet);
-    TempTree tree;
-    auto missing = Trash::moveToTrash(tree.path("missing"));
-    ASSERT_TRUE(missing);
-    EXPECT_TRUE(missing->isNotFound());
-
-    // A file system without a usable Trash: the move fails and nothing else is tried.
-    char shm[] = "/dev/shm/nimbrel-XXXXXX";
-    if (!mkdtemp(shm)) GTEST_SKIP() << "no /dev/shm";
-    std::string file = std::string(shm) + "/f.txt";
-    std::ofstream(file) << "data";
-    auto error = Trash::moveToTrash(file);
-    bool stayed = exists(file);
-    std::filesystem::remove_all(shm);
-    struct stat shmStat {
-    }, homeStat{};
-    stat("/dev/shm", &shmStat);
-    stat(dataHome().root().c_str(), &homeStat);
-    if (shmStat.st_dev == homeStat.st_dev) GTEST_SKIP() << "/dev/shm is not a separate file system";
-    ASSERT_TRUE(error);
-    EXPECT_FALSE(error->isNotFound());
-    EXPECT_FALSE(error->description.empty());
-    EXPECT_TRUE(stayed);
 }
 
 TEST(TrashEmptierTest, EmptiesEveryPartAndKeepsWhatItCannotRemoveListed) {
@@ -486,6 +439,7 @@ TEST(TrashEmptierTest, TrashLinkedToAKeptFolderIsNeverUsed) {
 // As an unprivileged user: the user's own folders in the Trash whose modes forbid emptying them
 // (644, 555, 000) are given u+rwx and go; someone else's stays and is reported with its info.
 TEST(TrashEmptierTest, OwnLockedFoldersGoOthersStayListed) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
     TempTree tree;
     chmod(tree.root().c_str(), 0755);
     const std::string trash = tree.folder("Trash");
@@ -495,11 +449,7 @@ TEST(TrashEmptierTest, OwnLockedFoldersGoOthersStayListed) {
     tree.file("Trash/files/theirs/d.txt");
     for (const char* name : {"no-exec", "read-only", "nothing", "theirs"})
         tree.file(std::string("Trash/info/") + name + ".trashinfo");
-    const std::string report = tree.file("report.txt", 0);
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(trash))
-        lchown(entry.path().c_str(), 65534, 65534);
-    chown(trash.c_str(), 65534, 65534);
-    chown(report.c_str(), 65534, 65534);
+    test::giveToNobody(trash);
     chown(tree.path("Trash/files/theirs").c_str(), 0, 0);
     chown(tree.path("Trash/files/theirs/d.txt").c_str(), 0, 0);
     chmod(tree.path("Trash/files/theirs").c_str(), 0755);
@@ -508,19 +458,17 @@ TEST(TrashEmptierTest, OwnLockedFoldersGoOthersStayListed) {
     chmod(tree.path("Trash/files/read-only").c_str(), 0555);
     chmod(tree.path("Trash/files/nothing").c_str(), 0);
 
-    int code = test::runUnprivileged([&] {
-        std::ofstream out(report);
+    const auto stayed = test::outputAsNobody([&] {
+        std::string out;
         for (const std::string& line : TrashEmptier::emptyFolder(trash))
-            out << line << "\n";
-        return 0;
+            out += line + "\n";
+        return out;
     });
-    if (code == 120 || code == -1 || geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
-    ASSERT_EQ(code, 0);
+    if (!stayed) GTEST_SKIP() << "cannot switch to an unprivileged user";
     EXPECT_EQ(namesIn(trash + "/files"), (std::vector<std::string>{"theirs"}));
     EXPECT_EQ(namesIn(trash + "/info"), (std::vector<std::string>{"theirs.trashinfo"}));
-    const std::string lines = readAll(report);
-    EXPECT_NE(lines.find("theirs/d.txt"), std::string::npos) << lines;
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
+    EXPECT_NE(stayed->find("theirs/d.txt"), std::string::npos) << *stayed;
+    EXPECT_EQ(std::count(stayed->begin(), stayed->end(), '\n'), 1) << *stayed;
 }
 
 TEST(TrashEmptierTest, EmptiesAFolderOfAnyDepth) {

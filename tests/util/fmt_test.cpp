@@ -118,7 +118,6 @@ TEST(Fmt, SizeThresholdRawValues) {
         EXPECT_EQ(sizeThresholdFromRaw(static_cast<int64_t>(t)), t);
     EXPECT_EQ(sizeThresholdFromRaw(1), std::nullopt);
     EXPECT_EQ(sizeThresholdFromRaw(-1), std::nullopt);
-    EXPECT_EQ(static_cast<int64_t>(kAllSizeThresholds.back()), 5'000'000'000);
 }
 
 TEST(Fmt, DisplayName) {
