@@ -7,6 +7,7 @@
 #include <QMimeDatabase>
 #include <QPointer>
 #include <QThreadPool>
+#include <mutex>
 
 #include "engine/path_rules.h"
 #include "engine/risk_catalog.h"
@@ -16,6 +17,14 @@ namespace nimbrel {
 
 namespace {
 
+// Every content-type lookup, from the pool and the main thread, is taken one at a time: the
+// database loads its cache lazily under a lock of its own that race checkers cannot see, so it
+// is not left to that lock alone.
+std::mutex& mimeLock() {
+    static std::mutex lock;
+    return lock;
+}
+
 std::string lowerExtension(const std::string& path) {
     return asciiLower(pathExtension(PathRules::lastComponent(path)));
 }
@@ -24,20 +33,28 @@ std::string lowerExtension(const std::string& path) {
 // no theme is set or the theme has neither.
 QIcon themeIcon(const QMimeType& type) {
     if (!type.isValid()) return {};
-    QIcon icon = QIcon::fromTheme(type.iconName());
-    if (icon.isNull()) icon = QIcon::fromTheme(type.genericIconName());
+    QString name, generic;
+    {
+        const std::lock_guard lock(mimeLock());
+        name = type.iconName();
+        generic = type.genericIconName();
+    }
+    QIcon icon = QIcon::fromTheme(name);
+    if (icon.isNull()) icon = QIcon::fromTheme(generic);
     return icon;
 }
 
 // The content type a file-name extension names; invalid when it names none.
 QMimeType typeForExtension(const std::string& ext) {
     if (ext.empty()) return {};
+    const std::lock_guard lock(mimeLock());
     const QMimeType t = QMimeDatabase().mimeTypeForFile(QStringLiteral("x.") + QString::fromUtf8(ext.c_str()),
                                                         QMimeDatabase::MatchExtension);
     return t.isDefault() ? QMimeType() : t;
 }
 
 QMimeType plainData() {
+    const std::lock_guard lock(mimeLock());
     return QMimeDatabase().mimeTypeForName(QStringLiteral("application/octet-stream"));
 }
 
@@ -54,6 +71,7 @@ FileIcon packageIcon(const QMimeType& type, const std::string& ext) {
 QMimeType packageType(const std::string& path, const std::string& ext) {
     struct stat st {};
     if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        const std::lock_guard lock(mimeLock());
         const QMimeType t = QMimeDatabase().mimeTypeForFile(QFile::decodeName(path.c_str()));
         if (t.isValid() && !t.isDefault()) return t;
     }
