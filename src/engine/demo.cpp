@@ -89,11 +89,16 @@ class Builder {
     void filler(DirNode* node, int64_t bytes, int64_t files) {
         TreeBuild::addSmallFiles(*node, bytes);
         TreeBuild::countUpwards(*node, bytes, files);
+        // A third each; what does not divide goes with the first, so the kinds add up to the folder.
+        bool first = true;
         for (FileCategory c : {FileCategory::other, FileCategory::code, FileCategory::developer}) {
+            const int64_t share = bytes / 3 + (first ? bytes % 3 : 0);
+            const int64_t count = files / 3 + (first ? files % 3 : 0);
+            first = false;
             auto& total = categories_[c];
-            total.size += bytes / 3;
-            total.count += files / 3;
-            TreeBuild::shareSmallFiles(*node, c, bytes / 3, files / 3);
+            total.size += share;
+            total.count += count;
+            TreeBuild::shareSmallFiles(*node, c, share, count);
         }
         if (node->artifactKind()) artifacts_.push_back({node->path(), *node->artifactKind(), bytes, files});
     }

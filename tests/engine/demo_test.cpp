@@ -97,9 +97,9 @@ TEST(Demo, IdsContinueFromTheGivenFirstID) {
     }
 }
 
-// The sample reads as a scan would have left it: every folder's size is what it holds, folders and
-// files largest first, and every build product and cache entry is the folder of the tree it names,
-// so taking one takes it from both.
+// The sample reads as a scan would have left it: every folder's size is what it holds, its kinds add
+// up to the whole, folders and files largest first, and every build product and cache entry is the
+// folder of the tree it names, so taking one takes it from both.
 TEST(Demo, TheSampleAddsUpAsAScanWould) {
     auto result = Demo::scanResult(1);
     const DirNode& root = *result->root();
@@ -107,6 +107,13 @@ TEST(Demo, TheSampleAddsUpAsAScanWould) {
     const std::vector<const DirNode*> folders = allFolders(root);
     EXPECT_EQ(result->totalDirs(), int64_t(folders.size()));
     EXPECT_EQ(result->totalFiles(), root.fileCount());
+    CategoryTotal kinds;
+    for (const auto& [kind, total] : result->categoryTotals()) {
+        kinds.size += total.size;
+        kinds.count += total.count;
+    }
+    EXPECT_EQ(kinds.size, root.size());
+    EXPECT_EQ(kinds.count, root.fileCount());
     for (const DirNode* n : folders) {
         for (const auto& f : n->files())
             EXPECT_EQ(f.path, n->path() + "/" + f.name);
