@@ -77,7 +77,9 @@ struct Road {
     std::unique_ptr<AppState> state;
     std::string root;
 
-    explicit Road(const std::string& name) : root(base() + "/" + name) {
+    // `fileOps`, when given, stands in for the real file operations.
+    explicit Road(const std::string& name, std::function<std::shared_ptr<RemovalFileOps>()> fileOps = {})
+        : root(base() + "/" + name) {
         std::filesystem::remove_all(root);  // a repeated run starts from an empty tree again
         std::filesystem::create_directories(root);
         chmod(root.c_str(), 0777);
@@ -95,6 +97,7 @@ struct Road {
         services.scanPool = &scanPool;
         services.clock = &clock;
         services.isDemo = [this] { return demo; };
+        if (fileOps) services.fileOps = std::move(fileOps);
         // The real emptier on this program's Trash only; the volumes' Trash folders are the machine's.
         services.emptyTrash = [] {
             CommandResult outcome{0, "", 0};
