@@ -63,12 +63,16 @@ TEST_P(RemovalRoadTest, LinksGoAsLinksAndTheirTargetsStay) {
     EXPECT_TRUE(road.queued().empty());
     EXPECT_FALSE(road.inTree("holder"));
     EXPECT_FALSE(road.inTree("file-link"));
-    if (!permanently()) {
-        // The Trash holds the links themselves, still pointing outside.
-        const std::vector<std::string> names = trashed();
-        EXPECT_NE(std::find(names.begin(), names.end(), "folder-link"), names.end());
-        EXPECT_TRUE(std::filesystem::is_symlink(trashFiles() + "/folder-link"));
-    }
+    if (permanently()) return;
+    // The Trash holds the links themselves, still pointing outside; emptying it removes them and
+    // leaves what they lead to.
+    EXPECT_TRUE(std::filesystem::is_symlink(trashFiles() + "/folder-link"));
+    road.state->emptyTrash();
+    settle();
+    EXPECT_FALSE(road.state->errorMessage()) << road.state->errorMessage()->toStdString();
+    EXPECT_TRUE(trashed().empty());
+    EXPECT_TRUE(onDisk(outside + "/keep/precious.txt"));
+    EXPECT_TRUE(onDisk(outside + "/precious-file.txt"));
 }
 
 // The Trash folder is guarded wherever XDG_DATA_HOME puts it: scanned in the data home, or under
@@ -228,28 +232,6 @@ TEST_P(RemovalRoadTest, OnlyTheReviewedEntriesGo) {
     EXPECT_TRUE(onDisk(road.path("left-out.bin")));
     EXPECT_TRUE(onDisk(road.path("never-ticked.bin")));
     EXPECT_EQ(road.queued(), (std::unordered_set<std::string>{road.path("left-out.bin")}));
-}
-
-TEST_P(RemovalRoadTest, EmptyingTheTrashRemovesTrashedLinksNotTheirTargets) {
-    if (permanently()) GTEST_SKIP() << "only a trashed link is left in the Trash";
-    const std::string outside = base() + "/" + name("emptied-target");
-    writeFile(outside + "/precious.txt", 5000);
-    Road road(name("emptied"));
-    std::filesystem::create_directory_symlink(outside, road.path("to-outside"));
-    writeFile(road.path("holder/blob.bin"), 9000);
-    std::filesystem::create_directory_symlink(outside, road.path("holder/inner-link"));
-    road.scan();
-    road.tick("to-outside");
-    road.tick("holder");
-    road.removeAll(false);
-    ASSERT_TRUE(road.failures().empty());
-    ASSERT_FALSE(trashed().empty());
-
-    road.state->emptyTrash();
-    settle();
-    EXPECT_FALSE(road.state->errorMessage()) << road.state->errorMessage()->toStdString();
-    EXPECT_TRUE(trashed().empty());
-    EXPECT_TRUE(onDisk(outside + "/precious.txt"));
 }
 
 TEST_P(RemovalRoadTest, MountedVolumesInsideTheSelectionStay) {
