@@ -124,17 +124,21 @@ TEST_P(RemovalRoadTest, FiguresFollowARemovalStoppedByQuitNow) {
 }
 
 // A scan reads the disk before the removal, and its result arrives after the removal ended, while
-// it is still on screen, or around a second removal.
+// it is still on screen, or around a second removal: what went (a folder of files counted only in
+// its total, a loose file, part of a folder) leaves the new result as it left the old one.
 TEST_P(RemovalRoadTest, FiguresFollowAScanThatOverlapsRemovalsInAnyOrder) {
     enum class Order { afterTheEnd, duringTheHold, aroundASecondRemoval };
     for (Order order : {Order::afterTheEnd, Order::duringTheHold, Order::aroundASecondRemoval}) {
         SCOPED_TRACE(int(order));
         Road road(name("overlap" + std::to_string(int(order))));
         buildTree(road);
+        for (int i = 0; i < 30; ++i)
+            writeFile(road.path("doomed/f" + std::to_string(i)), 4096);
         const bool pinned = test::setImmutable(road.path("go/pinned.txt"), true);
         road.scan();
         road.tick(pinned ? "go" : "go/sub");
         road.tick("pics/p1.jpg");
+        road.tick("doomed");
         HeldScan scan(road);
         road.review();
         road.state->nimbrelise(road.queued(), permanently());
@@ -156,6 +160,8 @@ TEST_P(RemovalRoadTest, FiguresFollowAScanThatOverlapsRemovalsInAnyOrder) {
         }
         settle();
         releasePinned(road);
+        EXPECT_FALSE(onDisk(road.path("doomed")));
+        EXPECT_FALSE(onDisk(road.path("pics/p1.jpg")));
         EXPECT_EQ(differsFromFresh(road), "");
         EXPECT_EQ(queuedDifference(road), "");
     }

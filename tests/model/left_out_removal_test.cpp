@@ -42,9 +42,18 @@ int64_t freedBy(const std::string& home, const std::vector<std::string>& paths) 
     return freed;
 }
 
-// Scans the home, and Deep Clean learns which of its locations' folders are there.
-void scanHome(Road& road, const std::string& home) {
-    road.root = home;
+// What must stay and what must be gone, under the home.
+void expectOnDisk(const std::string& home, const std::vector<std::string>& stay,
+                  const std::vector<std::string>& gone) {
+    for (const std::string& path : stay)
+        EXPECT_TRUE(onDisk(home + "/" + path)) << path;
+    for (const std::string& path : gone)
+        EXPECT_FALSE(onDisk(home + "/" + path)) << path;
+}
+
+// Scans `root`, and Deep Clean learns which of its locations' folders are there.
+void scanAndMeasure(Road& road, const std::string& root) {
+    road.root = root;
     road.scan();
     road.state->cleanup().measure();
     settle();
@@ -130,7 +139,7 @@ TEST_P(RemovalRoadTest, WhatTheReviewLeavesOutStaysWhateverHoldsIt) {
                      {".npm/_logs/l.bin", 4096},
                      {".npm/top.bin", 4096}});
         Road road(name("left-out-" + std::to_string(round++)));
-        scanHome(road, home);
+        scanAndMeasure(road, home);
         std::vector<CleanItem> ticked;
         for (const std::string& tick : c.ticks)
             ticked.push_back(tickIn(road, tick, home));
@@ -144,15 +153,11 @@ TEST_P(RemovalRoadTest, WhatTheReviewLeavesOutStaysWhateverHoldsIt) {
         std::unordered_set<std::string> ids = road.queued();
         ASSERT_EQ(ids.erase(leftOut), 1u);
         const int64_t freed = freedBy(home, c.gone);
-        road.state->nimbrelise(ids, permanently());
-        road.finish();
+        road.remove(ids, permanently());
         EXPECT_EQ(test::freshScanDifference(*road.state->result()), "");
 
         EXPECT_TRUE(road.failures().empty());
-        for (const std::string& path : c.stay)
-            EXPECT_TRUE(onDisk(home + "/" + path)) << path;
-        for (const std::string& path : c.gone)
-            EXPECT_FALSE(onDisk(home + "/" + path)) << path;
+        expectOnDisk(home, c.stay, c.gone);
         EXPECT_EQ(road.state->sessionFreed(), freed);
         // What was left out stays selected; the holder is done with.
         EXPECT_EQ(road.queued(), std::unordered_set<std::string>{leftOut});
@@ -221,7 +226,7 @@ TEST_P(RemovalRoadTest, WhatTheReviewLeftOutStaysWhateverHappensBeforeThePress) 
                      {".npm/_cacache/c.bin", 16384},
                      {".npm/top.bin", 4096}});
         Road road(name("left-out-changed-" + std::to_string(round++)));
-        scanHome(road, home);
+        scanAndMeasure(road, home);
         std::vector<CleanItem> ticked;
         for (const std::string& tick : c.ticks)
             ticked.push_back(tickIn(road, tick, home));
@@ -231,23 +236,18 @@ TEST_P(RemovalRoadTest, WhatTheReviewLeftOutStaysWhateverHappensBeforeThePress) 
         ids.erase(ticked.back().id);
         const int64_t freed = freedBy(home, c.gone);
         c.apply();
-        road.state->nimbrelise(ids, permanently());
-        road.finish();
+        road.remove(ids, permanently());
         // A holder that stayed whole was not measured again: what changed there was not Nimbrel's doing.
         if (c.failed.empty()) {
             EXPECT_EQ(test::freshScanDifference(*road.state->result()), "");
         }
 
-        for (const std::string& path : c.stay)
-            EXPECT_TRUE(onDisk(home + "/" + path)) << path;
-        for (const std::string& path : c.gone)
-            EXPECT_FALSE(onDisk(home + "/" + path)) << path;
+        expectOnDisk(home, c.stay, c.gone);
         EXPECT_EQ(road.state->sessionFreed(), freed);
-        std::vector<std::string> failed;
-        for (const DeletionFailure& failure : road.failures())
-            failed.push_back(failure.path);
-        EXPECT_EQ(failed, c.failed.empty() ? std::vector<std::string>{}
-                                           : std::vector<std::string>{home + "/" + c.failed});
+        ASSERT_EQ(road.failures().size(), c.failed.empty() ? 0u : 1u);
+        if (!c.failed.empty()) {
+            EXPECT_EQ(road.failures()[0].path, home + "/" + c.failed);
+        }
         // What was left out stays selected; so does a ticked holder that stayed whole.
         EXPECT_TRUE(road.queued().count(ticked.back().id));
         EXPECT_EQ(road.queued().count(ticked.front().id),
@@ -286,21 +286,19 @@ TEST_P(RemovalRoadTest, OpeningAHolderNeverEntersAMount) {
         test::ScopedMount mounted = test::ScopedMount::bind(outside, home + "/" + c.mountAt);
         if (!mounted.ok()) GTEST_SKIP() << "needs root for a bind mount: " << mounted.error();
         Road road(name("left-out-mount-" + std::to_string(round++)));
-        scanHome(road, home);
+        scanAndMeasure(road, home);
         tickIn(road, "junk:caches", home);
         std::optional<CleanItem> out;
         if (c.out) out = tickIn(road, *c.out, home);
         road.review();
         std::unordered_set<std::string> ids = road.queued();
         if (out) ids.erase(out->id);
-        road.state->nimbrelise(ids, permanently());
-        road.finish();
+        road.remove(ids, permanently());
         EXPECT_EQ(test::freshScanDifference(*road.state->result()), "");
 
         EXPECT_TRUE(onDisk(outside + "/keep.bin"));
         EXPECT_TRUE(onDisk(outside + "/other.bin"));
-        for (const std::string& path : c.gone)
-            EXPECT_FALSE(onDisk(home + "/" + path)) << path;
+        expectOnDisk(home, {}, c.gone);
         bool told = false;
         for (const DeletionFailure& failure : road.failures())
             told = told || (failure.path == home + "/" + c.mountAt &&
@@ -333,9 +331,7 @@ TEST_P(RemovalRoadTest, EntriesNamingOnePlaceByTwoPathsOverlap) {
         } else {
             std::filesystem::create_directory_symlink(road.path("cache"), home + "/.cache");
         }
-        road.scan();
-        road.state->cleanup().measure();
-        settle();
+        scanAndMeasure(road, road.root);
         const CleanItem caches = testing::cleanItem("junk:caches", allocatedInside(road.path("cache")),
                                                     CleanItem::Kind::junk, CleanItem::Source::deepClean);
         road.state->toggleSelection(caches);
@@ -347,8 +343,7 @@ TEST_P(RemovalRoadTest, EntriesNamingOnePlaceByTwoPathsOverlap) {
         road.review();
         std::unordered_set<std::string> ids = road.queued();
         ids.erase(road.path("cache/app/keep.bin"));
-        road.state->nimbrelise(ids, permanently());
-        road.finish();
+        road.remove(ids, permanently());
         EXPECT_EQ(test::freshScanDifference(*road.state->result()), "");
         EXPECT_TRUE(road.failures().empty());
         EXPECT_TRUE(onDisk(road.path("cache/app/keep.bin")));

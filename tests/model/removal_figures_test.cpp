@@ -5,20 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 
 #include "model/app_state_test_support.h"
-#include "model/duplicates_model.h"
-#include "model/prefs.h"
 #include "model/removal.h"
 #include "platform/file_operations.h"
+#include "support/fresh_scan.h"
 #include "support/private_prefs.h"
 #include "support/temp_tree.h"
-#include "support/wait_for.h"
 
 namespace nimbrel {
 namespace {
@@ -102,13 +98,6 @@ class RemovalFiguresTest : public ::testing::Test {
         drain();
         ASSERT_FALSE(state->isDeleting());
     }
-    std::shared_ptr<ScanResult> freshScan(int64_t minTracked) {
-        ScanOptions options;
-        options.minTrackedSize = minTracked;
-        options.mountTops.emplace();  // the machine's volumes stay unread
-        CancelToken token;
-        return DiskScanner::scan(root, options, 1000000, token, nullptr);
-    }
 
     PrivatePrefs prefs_;
     QTemporaryDir tree_;
@@ -144,10 +133,7 @@ TEST_F(RemovalFiguresTest, AFolderRemovedInPartIsCreditedAndShrunkByWhatWent) {
         ASSERT_TRUE(docs);
         EXPECT_EQ(docs->size(), docsBefore - ops->bytesRemovedByStop);
         EXPECT_EQ(docs->fileCount(), 13);
-        auto fresh = freshScan(minTracked);
-        EXPECT_EQ(state->result()->root()->size(), fresh->root()->size());
-        EXPECT_EQ(state->result()->root()->fileCount(), fresh->root()->fileCount());
-        EXPECT_EQ(state->result()->files().size(), fresh->files().size());
+        EXPECT_EQ(test::freshScanDifference(*state->result()), "");
         // What stayed is reported and stays ticked.
         ASSERT_TRUE(state->deletionFailures());
         EXPECT_EQ(state->deletionFailures()->size(), 1u);
@@ -170,9 +156,8 @@ TEST_F(RemovalFiguresTest, AWholeRemovalNextToAPartialOneCountsEachOnce) {
     removeForGood();
     EXPECT_EQ(state->sessionFreed(), whole + ops->bytesRemovedByStop);
     EXPECT_FALSE(state->result()->node(root + "/whole"));
-    auto part = state->result()->node(root + "/part");
-    ASSERT_TRUE(part);
-    EXPECT_EQ(part->size(), freshScan(0)->node(root + "/part")->size());
+    EXPECT_TRUE(state->result()->node(root + "/part"));
+    EXPECT_EQ(test::freshScanDifference(*state->result()), "");
     EXPECT_EQ(state->queue().items().size(), 1u);
 }
 

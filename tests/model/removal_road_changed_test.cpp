@@ -4,30 +4,17 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <QSignalSpy>
-#include <QTemporaryDir>
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <random>
 #include <thread>
+#include <unordered_map>
 
-#include "engine/safety_guard.h"
-#include "model/app_state_test_support.h"
-#include "model/cleanup_model.h"
-#include "model/duplicates_model.h"
-#include "model/prefs.h"
-#include "model/removal.h"
 #include "model/road_harness.h"
-#include "platform/trash_emptier.h"
-#include "support/private_prefs.h"
-#include "support/temp_tree.h"
 
 namespace nimbrel {
 namespace {
@@ -131,15 +118,7 @@ TEST_P(RemovalRoadTest, EntriesChangedSinceTheScanStay) {
                     ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
                     ASSERT_EQ(chown(std::filesystem::path(folder).parent_path().c_str(), 65534, 65534), 0);
                 }
-            {
-                std::optional<Unprivileged> nobody;
-                if (asNobody) {
-                    nobody.emplace();
-                    ASSERT_TRUE(nobody->ok);
-                }
-                road.state->nimbrelise(road.queued(), permanently());
-                road.finish();
-            }
+            ASSERT_NO_FATAL_FAILURE(road.remove(road.queued(), permanently(), asNobody));
             EXPECT_FALSE(onDisk(road.path("grows")));
             std::unordered_map<std::string, DeletionFailure> failed;
             for (const DeletionFailure& failure : road.failures())
@@ -232,8 +211,7 @@ TEST_P(RemovalRoadTest, JunkFolderRelinkedDuringTheReviewIsLeftAlone) {
     road.review();
     std::filesystem::remove(cache);
     std::filesystem::create_directory_symlink(other, cache);
-    road.state->nimbrelise(road.queued(), permanently());
-    road.finish();
+    road.remove(road.queued(), permanently());
 
     EXPECT_TRUE(onDisk(other + "/thesis/draft.txt"));
     EXPECT_TRUE(onDisk(real + "/pip/wheel.bin"));

@@ -3,35 +3,19 @@
 // nothing.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QSignalSpy>
-#include <QTemporaryDir>
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <future>
-#include <optional>
-#include <random>
-#include <set>
-#include <thread>
+#include <unordered_map>
 
 #include "engine/demo.h"
-#include "engine/safety_guard.h"
-#include "model/app_state_test_support.h"
 #include "model/cleanup_model.h"
 #include "model/duplicates_model.h"
-#include "model/prefs.h"
 #include "model/removal.h"
 #include "model/road_harness.h"
-#include "platform/trash_emptier.h"
-#include "support/private_prefs.h"
-#include "support/temp_tree.h"
+#include "support/fresh_scan.h"
 
 namespace nimbrel {
 namespace {
@@ -74,8 +58,7 @@ TEST_P(RemovalRoadTest, AJunkLocationRemovesWhatTheReviewListed) {
             writeFile(downloads + "/new.AppImage", 20000);
             std::filesystem::rename(downloads + "/new.AppImage", downloads + "/app.AppImage");
         }
-        road.state->nimbrelise(road.queued(), permanently());
-        road.finish();
+        road.remove(road.queued(), permanently());
         EXPECT_FALSE(onDisk(downloads + "/tool.deb"));
         EXPECT_TRUE(onDisk(downloads + "/later.deb"));
         EXPECT_TRUE(onDisk(downloads + "/notes.txt"));
@@ -132,16 +115,12 @@ TEST_P(RemovalRoadTest, TheReviewShowsAndTakesTheTargetsItPinned) {
     EXPECT_EQ(road.state->queue().items().front().size, shownSize)
         << "the figure is the pinned targets' at once";
     writeFile(cache + "/delta.bin", 8192);
-    road.state->nimbrelise(road.queued(), permanently());
-    road.finish();
+    road.remove(road.queued(), permanently());
 
     for (const std::string& path : shown)
         EXPECT_FALSE(onDisk(path)) << path;
     EXPECT_TRUE(onDisk(cache + "/delta.bin"));
-    std::unordered_set<std::string> named;
-    for (const auto& [path, bytes] : road.state->removal().lastRemoval())
-        named.insert(path);
-    EXPECT_EQ(named, std::unordered_set<std::string>(shown.begin(), shown.end()));
+    EXPECT_EQ(road.removedPaths(), std::unordered_set<std::string>(shown.begin(), shown.end()));
     EXPECT_EQ(int64_t(trashed().size()) - trashedBefore, permanently() ? 0 : 3);
     EXPECT_EQ(road.state->sessionFreed(), shownSize);
     ASSERT_TRUE(road.state->toast());
@@ -345,89 +324,6 @@ TEST_P(RemovalRoadTest, FreedTotalToastAndPruningMatchTheDisk) {
     EXPECT_EQ(twins, (std::vector<std::string>{road.path("b/copy2.bin"), road.path("c/copy3.bin")}));
 }
 
-// What a scan counts below `folder`, read straight off the disk: regular files by their blocks (a
-// hard-linked one once), nothing below `skipped`, no links.
-std::pair<int64_t, int64_t> countedOnDisk(const std::string& folder, const std::string& skipped = {}) {
-    int64_t size = 0, files = 0;
-    std::set<std::pair<dev_t, ino_t>> linked;
-    for (auto it = std::filesystem::recursive_directory_iterator(folder);
-         it != std::filesystem::recursive_directory_iterator(); ++it) {
-        if (!skipped.empty() && it->path().string() == skipped) {
-            it.disable_recursion_pending();
-            continue;
-        }
-        struct stat st {};
-        if (lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        if (st.st_nlink > 1 && !linked.insert({st.st_dev, st.st_ino}).second) continue;
-        size += int64_t(st.st_blocks) * 512;
-        ++files;
-    }
-    return {size, files};
-}
-
-// The result's figures for a folder, and its categories' sum, beside the disk's.
-void expectTheDisk(const Road& road, const std::string& skipped = {}) {
-    const ScanResult& result = *road.state->result();
-    for (const std::string& folder : {road.root, road.path("keep")}) {
-        const auto node = result.node(folder);
-        ASSERT_TRUE(node) << folder;
-        EXPECT_EQ(std::make_pair(node->size(), node->fileCount()), countedOnDisk(folder, skipped)) << folder;
-    }
-    int64_t size = 0, count = 0;
-    for (const auto& [category, total] : result.categoryTotals()) {
-        size += total.size;
-        count += total.count;
-    }
-    EXPECT_EQ(std::make_pair(size, count), std::make_pair(result.root()->size(), result.root()->fileCount()));
-}
-
-// A rescan that read the disk before a removal took a folder and a file it counted loose shows the
-// disk the removal left, whether its result arrives while the removal is on screen or after it
-// ended: what went leaves the new result as it left the old one, and nothing is taken twice.
-TEST_P(RemovalRoadTest, ARescanThatOverlapsARemovalShowsTheDiskItLeft) {
-    for (const bool afterTheEnd : {true, false}) {
-        SCOPED_TRACE(afterTheEnd ? "the result arrives after the removal ended"
-                                 : "it arrives during its hold");
-        Road road(name(afterTheEnd ? "rescan-after" : "rescan-during"));
-        road.options.minTrackedSize = 10000;
-        for (int i = 0; i < 30; ++i)
-            writeFile(road.path("doomed/f" + std::to_string(i)), 4096);
-        writeFile(road.path("doomed/big.bin"), 40000);
-        writeFile(road.path("keep/stays.bin"), 20000);
-        writeFile(road.path("keep/small.log"), 3000);
-        writeFile(road.path("keep/loose.tmp"), 3000);
-        road.scan();
-        road.tick("doomed");
-        road.tick("keep/loose.tmp");
-
-        std::promise<void> read, release;
-        std::shared_future<void> released = release.get_future().share();
-        road.scanRead = [&read, released] {
-            read.set_value();
-            released.wait();
-        };
-        road.state->scan(road.root);
-        ASSERT_EQ(read.get_future().wait_for(20s), std::future_status::ready);
-        road.review();
-        road.state->nimbrelise(road.queued(), permanently());
-        settle();
-        ASSERT_TRUE(road.state->isDeleting()) << "the hold plays";
-        if (afterTheEnd) road.finish();
-        release.set_value();
-        ASSERT_TRUE(waitOn(road.state.get(), &AppState::isScanningChanged,
-                           [&] { return !road.state->isScanning(); }));
-        road.finish();
-        settle();
-
-        EXPECT_FALSE(onDisk(road.path("doomed")));
-        EXPECT_FALSE(onDisk(road.path("keep/loose.tmp")));
-        EXPECT_FALSE(road.inTree("doomed"));
-        for (const FileItem& file : road.state->result()->files())
-            EXPECT_FALSE(file.path.str().starts_with(road.path("doomed/"))) << file.path.str();
-        expectTheDisk(road);
-    }
-}
-
 // A removed path the scan never counted lowers nothing: a folder excluded from scans, a link, a
 // file made after the scan; a file it counted loose lowers its folder by what it weighed.
 TEST_P(RemovalRoadTest, APathTheScanNeverCountedLowersNothing) {
@@ -448,7 +344,7 @@ TEST_P(RemovalRoadTest, APathTheScanNeverCountedLowersNothing) {
     EXPECT_TRUE(road.failures().empty());
     for (const char* gone : {"keep/excluded", "keep/link", "keep/later.tmp", "keep/loose.tmp"})
         EXPECT_FALSE(onDisk(road.path(gone))) << gone;
-    expectTheDisk(road);
+    EXPECT_EQ(test::freshScanDifference(*road.state->result()), "");
 }
 
 // An immutable file inside a ticked folder stays, with the folders that hold it; the rest goes and
@@ -512,27 +408,18 @@ TEST_P(RemovalRoadTest, UnreadablePlacesCreditOnlyWhatLeftTheDisk) {
                   inside = allocated(road.path("deep/sub/s.bin"));
     chmod(road.path("locked").c_str(), 0);
     chmod(road.path("deep/sub").c_str(), 0);
-    {
-        Unprivileged nobody;
-        ASSERT_TRUE(nobody.ok);
-        road.review();
-        road.state->nimbrelise(road.queued(), permanently());
-        road.finish();
-    }
+    ASSERT_NO_FATAL_FAILURE(road.removeAll(permanently(), /*asNobody=*/true));
     own(trash, 0);
     const std::string moved = permanently() ? road.path("deep") : trashFiles() + "/deep";
     chmod(road.path("locked").c_str(), 0755);
     if (onDisk(moved + "/sub")) chmod((moved + "/sub").c_str(), 0755);
 
-    std::vector<std::string> stayed;
-    for (const DeletionFailure& failure : road.failures())
-        stayed.push_back(failure.path);
-    std::sort(stayed.begin(), stayed.end());
     // For good the unreadable sub-folder stays, and its folder with it; to the Trash it moves with it.
-    const std::vector<std::string> expected =
-        permanently() ? std::vector<std::string>{road.path("deep"), road.path("locked")}
-                      : std::vector<std::string>{road.path("locked")};
-    EXPECT_EQ(stayed, expected);
+    const std::unordered_set<std::string> expected =
+        permanently() ? std::unordered_set<std::string>{road.path("deep"), road.path("locked")}
+                      : std::unordered_set<std::string>{road.path("locked")};
+    EXPECT_EQ(road.failedPaths(), expected);
+    EXPECT_EQ(road.failures().size(), expected.size()) << "each told once";
     EXPECT_TRUE(onDisk(road.path("locked/l.bin")));
     EXPECT_EQ(onDisk(road.path("deep/sub")), permanently());
     EXPECT_EQ(road.state->sessionFreed(), plain + open + (permanently() ? 0 : inside));
@@ -644,8 +531,7 @@ TEST_P(RemovalRoadTest, DemoTouchesNothingAndShowsOnlyTheSample) {
     for (const JunkEntry& entry : road.state->removal().reviewTargets().at("junk:caches"))
         reviewed.push_back(entry.path);
     EXPECT_EQ(reviewed, listing);
-    road.state->nimbrelise(road.queued(), permanently());
-    road.finish();
+    road.remove(road.queued(), permanently());
 
     ASSERT_TRUE(road.state->toast());
     EXPECT_EQ(road.state->toast()->message, demoRemovalToastText(estimated));
@@ -657,10 +543,7 @@ TEST_P(RemovalRoadTest, DemoTouchesNothingAndShowsOnlyTheSample) {
     for (const char* installer : {"Xcode_16.xip", "ubuntu-24.04-desktop.iso", "Figma.dmg", "Blender-4.2.dmg",
                                   "Unity Hub Installer.dmg"})
         expected.insert(std::string(Demo::home) + "/Downloads/" + installer);
-    std::unordered_set<std::string> named;
-    for (const auto& [path, bytes] : road.state->removal().lastRemoval())
-        named.insert(path);
-    EXPECT_EQ(named, expected);
+    EXPECT_EQ(road.removedPaths(), expected);
     EXPECT_TRUE(road.state->result()->node(std::string(Demo::home) + "/Downloads"));
     // Deep Clean shows what the sample holds now: the locations taken whole hold nothing, the rest
     // keep their figures, and the caches listing and the sample tree lost the same entries.

@@ -2,34 +2,22 @@
 // entries ticked through the state, the review's removal to the Trash or for good with the real
 // file operations, and the completion delivered on the event loop. Here: what the guard keeps,
 // links, mounts and the Trash itself.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <optional>
 #include <random>
-#include <thread>
 
 #include "engine/safety_guard.h"
-#include "model/app_state_test_support.h"
 #include "model/cleanup_model.h"
-#include "model/duplicates_model.h"
-#include "model/prefs.h"
 #include "model/removal.h"
 #include "model/road_harness.h"
-#include "platform/trash_emptier.h"
-#include "support/private_prefs.h"
-#include "support/temp_tree.h"
 
 namespace nimbrel {
 namespace {
@@ -75,46 +63,56 @@ TEST_P(RemovalRoadTest, LinksGoAsLinksAndTheirTargetsStay) {
     EXPECT_TRUE(road.queued().empty());
     EXPECT_FALSE(road.inTree("holder"));
     EXPECT_FALSE(road.inTree("file-link"));
-    if (!permanently()) {
-        // The Trash holds the links themselves, still pointing outside.
-        const std::vector<std::string> names = trashed();
-        EXPECT_NE(std::find(names.begin(), names.end(), "folder-link"), names.end());
-        EXPECT_TRUE(std::filesystem::is_symlink(trashFiles() + "/folder-link"));
-    }
+    if (permanently()) return;
+    // The Trash holds the links themselves, still pointing outside; emptying it removes them and
+    // leaves what they lead to.
+    EXPECT_TRUE(std::filesystem::is_symlink(trashFiles() + "/folder-link"));
+    road.state->emptyTrash();
+    settle();
+    EXPECT_FALSE(road.state->errorMessage()) << road.state->errorMessage()->toStdString();
+    EXPECT_TRUE(trashed().empty());
+    EXPECT_TRUE(onDisk(outside + "/keep/precious.txt"));
+    EXPECT_TRUE(onDisk(outside + "/precious-file.txt"));
 }
 
+// The Trash folder is guarded wherever XDG_DATA_HOME puts it: scanned in the data home, or under
+// a scan root that is a link to it, it stays and the rest of the selection goes. A link to it is
+// only a link: it goes, the folder stays.
 TEST_P(RemovalRoadTest, GuardedFolderStaysAndTheRestGoes) {
-    // The Trash folder is guarded wherever XDG_DATA_HOME puts it; scan the data home itself.
-    Road road(name("guard"));
     const std::string guarded = HostLayout::current().trashFolder;
     ASSERT_EQ(guarded, base() + "/share/Trash");
-    std::filesystem::create_directories(guarded + "/files");
+    const std::string kept = guarded + "/files/" + name("keep.bin");
+    writeFile(kept, 4096);
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "through a linked scan root" : "the data home scanned");
+        Road share(name(linked ? "guard-linked-root" : "guard-share"));
+        if (linked) {
+            std::filesystem::remove(share.root);
+            std::filesystem::create_directory_symlink(base() + "/share", share.root);
+        } else {
+            share.root = base() + "/share";
+        }
+        writeFile(share.path(name("spare.bin")), 4096);
+        share.scan();
+        share.tick("Trash");
+        share.tick(name("spare.bin"));
+        const int64_t spare = allocated(share.path(name("spare.bin")));
+        share.removeAll(permanently());
+
+        ASSERT_EQ(share.failures().size(), 1u);
+        EXPECT_EQ(share.failures()[0].path, share.path("Trash"));
+        EXPECT_EQ(share.failures()[0].reason, Reason::safetyGuard);
+        EXPECT_EQ(share.failures()[0].detail, SafetyGuard::reason(guarded));
+        EXPECT_TRUE(onDisk(kept));
+        EXPECT_FALSE(onDisk(share.path(name("spare.bin"))));
+        EXPECT_EQ(share.state->sessionFreed(), spare);
+        EXPECT_TRUE(share.inTree("Trash"));
+        EXPECT_TRUE(share.queued().empty()) << "a refused entry leaves the selection";
+    }
+
+    Road road(name("guard"));
     writeFile(road.path("loose.bin"), 12000);
     std::filesystem::create_directory_symlink(guarded, road.path("trash-link"));
-
-    // Scan the data home: the Trash is an ordinary-looking folder of the tree.
-    Road share(name("guard-share"));
-    share.root = base() + "/share";
-    writeFile(share.path(name("spare.bin")), 4096);
-    share.scan();
-    share.tick("Trash");
-    share.tick(name("spare.bin"));
-    const int64_t spare = allocated(share.path(name("spare.bin")));
-    share.state->nimbrelise();
-    share.state->nimbrelise(share.queued(), /*permanently=*/true);
-    share.finish();
-
-    ASSERT_EQ(share.failures().size(), 1u);
-    EXPECT_EQ(share.failures()[0].path, guarded);
-    EXPECT_EQ(share.failures()[0].reason, Reason::safetyGuard);
-    EXPECT_EQ(share.failures()[0].detail, SafetyGuard::reason(guarded));
-    EXPECT_TRUE(onDisk(guarded + "/files"));
-    EXPECT_FALSE(onDisk(share.path(name("spare.bin"))));
-    EXPECT_EQ(share.state->sessionFreed(), spare);
-    EXPECT_TRUE(share.inTree("Trash"));
-    EXPECT_TRUE(share.queued().empty()) << "a refused entry leaves the selection";
-
-    // A link to the guarded folder is only a link: it goes, the folder stays.
     road.scan();
     road.tick("trash-link");
     road.tick("loose.bin");
@@ -122,7 +120,7 @@ TEST_P(RemovalRoadTest, GuardedFolderStaysAndTheRestGoes) {
     EXPECT_TRUE(road.failures().empty());
     EXPECT_FALSE(onDisk(road.path("trash-link")));
     EXPECT_FALSE(onDisk(road.path("loose.bin")));
-    EXPECT_TRUE(onDisk(guarded + "/files"));
+    EXPECT_TRUE(onDisk(kept));
 }
 
 // A Trash-named folder deeper than the ticked folder's children: the folder holding it stays
@@ -179,22 +177,6 @@ TEST_P(RemovalRoadTest, AFolderHoldingATrashStaysWholeWithTheFoldersAboveIt) {
     EXPECT_FALSE(onDisk(trashed));
 }
 
-TEST_P(RemovalRoadTest, GuardSeesThroughALinkedScanRoot) {
-    // A scan started at a link to the data home reaches the guarded Trash under the link's name.
-    const std::string guarded = HostLayout::current().trashFolder;
-    std::filesystem::create_directories(guarded + "/files");
-    writeFile(guarded + "/files/" + name("keep.bin"), 4096);
-    Road road(name("linked-root"));
-    std::filesystem::remove(road.root);
-    std::filesystem::create_directory_symlink(base() + "/share", road.root);
-    road.scan();
-    road.tick("Trash");
-    road.removeAll(permanently());
-    EXPECT_TRUE(onDisk(guarded + "/files/" + name("keep.bin")));
-    ASSERT_EQ(road.failures().size(), 1u);
-    EXPECT_EQ(road.failures()[0].reason, Reason::safetyGuard);
-}
-
 TEST_P(RemovalRoadTest, UnreachableTrashIsAFailureNotAVanishedFile) {
     if (permanently()) GTEST_SKIP() << "only the Trash can be out of reach";
     // The data home turns into a dangling link (a dotfile manager's link whose target went):
@@ -243,36 +225,13 @@ TEST_P(RemovalRoadTest, OnlyTheReviewedEntriesGo) {
     road.scan();
     road.tick("chosen.bin");
     road.tick("left-out.bin");
-    road.state->nimbrelise();
+    road.review();
     // The review unticked one entry; an id the selection never held is ignored.
-    road.state->nimbrelise({road.path("chosen.bin"), road.path("never-ticked.bin")}, permanently());
-    road.finish();
+    road.remove({road.path("chosen.bin"), road.path("never-ticked.bin")}, permanently());
     EXPECT_FALSE(onDisk(road.path("chosen.bin")));
     EXPECT_TRUE(onDisk(road.path("left-out.bin")));
     EXPECT_TRUE(onDisk(road.path("never-ticked.bin")));
     EXPECT_EQ(road.queued(), (std::unordered_set<std::string>{road.path("left-out.bin")}));
-}
-
-TEST_P(RemovalRoadTest, EmptyingTheTrashRemovesTrashedLinksNotTheirTargets) {
-    if (permanently()) GTEST_SKIP() << "only a trashed link is left in the Trash";
-    const std::string outside = base() + "/" + name("emptied-target");
-    writeFile(outside + "/precious.txt", 5000);
-    Road road(name("emptied"));
-    std::filesystem::create_directory_symlink(outside, road.path("to-outside"));
-    writeFile(road.path("holder/blob.bin"), 9000);
-    std::filesystem::create_directory_symlink(outside, road.path("holder/inner-link"));
-    road.scan();
-    road.tick("to-outside");
-    road.tick("holder");
-    road.removeAll(false);
-    ASSERT_TRUE(road.failures().empty());
-    ASSERT_FALSE(trashed().empty());
-
-    road.state->emptyTrash();
-    settle();
-    EXPECT_FALSE(road.state->errorMessage()) << road.state->errorMessage()->toStdString();
-    EXPECT_TRUE(trashed().empty());
-    EXPECT_TRUE(onDisk(outside + "/precious.txt"));
 }
 
 TEST_P(RemovalRoadTest, MountedVolumesInsideTheSelectionStay) {
@@ -301,10 +260,7 @@ TEST_P(RemovalRoadTest, MountedVolumesInsideTheSelectionStay) {
         umount2((trashFiles() + "/" + entry + "/inner-vol").c_str(), MNT_DETACH);
     EXPECT_TRUE(volumeKept);
     EXPECT_TRUE(innerKept);
-    std::unordered_set<std::string> failed;
-    for (const DeletionFailure& failure : road.failures())
-        failed.insert(failure.path);
-    EXPECT_TRUE(failed.count(road.path("vol")));
+    EXPECT_TRUE(road.failedPaths().count(road.path("vol")));
     EXPECT_FALSE(road.state->removal().lastRemoval().count(road.path("vol")));
 }
 
@@ -324,13 +280,7 @@ TEST_P(RemovalRoadTest, RefusedRemovalIsReportedAndNeverCounted) {
     road.tick("free.bin");
     const int64_t freeSize = allocated(road.path("free.bin"));
     road.state->setToast(std::nullopt);  // the deselection's note
-    {
-        Unprivileged nobody;
-        ASSERT_TRUE(nobody.ok);
-        road.state->nimbrelise();
-        road.state->nimbrelise(road.queued(), permanently());
-        road.finish();
-    }
+    ASSERT_NO_FATAL_FAILURE(road.removeAll(permanently(), /*asNobody=*/true));
     // Whatever stayed is reported and never counted; whatever left is counted. (To the Trash, the
     // unprivileged user may not reach root's Trash at all, and then nothing leaves.)
     EXPECT_TRUE(onDisk(road.path("locked/inside.bin")));
@@ -338,13 +288,9 @@ TEST_P(RemovalRoadTest, RefusedRemovalIsReportedAndNeverCounted) {
     if (permanently()) {
         EXPECT_TRUE(freeLeft);
     }
-    std::unordered_set<std::string> failed;
-    for (const DeletionFailure& failure : road.failures()) {
-        failed.insert(failure.path);
-        if (permanently()) {
-            EXPECT_EQ(failure.reason, Reason::noPermission) << failure.detail;
-        }
-    }
+    const std::unordered_set<std::string> failed = road.failedPaths();
+    for (const DeletionFailure& failure : road.failures())
+        EXPECT_TRUE(!permanently() || failure.reason == Reason::noPermission) << failure.detail;
     EXPECT_TRUE(failed.count(road.path("locked/inside.bin")));
     EXPECT_EQ(failed.count(road.path("free.bin")), freeLeft ? 0u : 1u);
     EXPECT_EQ(road.state->sessionFreed(), freeLeft ? freeSize : 0);
@@ -379,13 +325,7 @@ TEST_P(RemovalRoadTest, EmptyingAFolderThatCannotGoLeavesLinkTargetsAlone) {
     road.state->toggleSelection(cache);
     const int64_t blob = allocated(road.path("app/cache/blob.bin"));
     const int64_t link = allocated(road.path("app/cache/link"));
-    {
-        Unprivileged nobody;
-        ASSERT_TRUE(nobody.ok);
-        road.state->nimbrelise();
-        road.state->nimbrelise(road.queued(), true);
-        road.finish();
-    }
+    ASSERT_NO_FATAL_FAILURE(road.removeAll(true, /*asNobody=*/true));
     EXPECT_TRUE(onDisk(road.path("app/cache")));
     EXPECT_FALSE(onDisk(road.path("app/cache/blob.bin")));
     EXPECT_FALSE(onDisk(road.path("app/cache/link")));
@@ -477,8 +417,7 @@ TEST_P(RemovalRoadTest, EveryNameOfAGuardedPlaceStaysAndOnlyPlainEntriesGo) {
         EXPECT_TRUE(onDisk(old)) << "a guarded place went in the round of \"" << suffix << "\"";
         for (const DeletionFailure& failure : road.failures())
             EXPECT_EQ(failure.reason, Reason::safetyGuard) << failure.path;
-        for (const auto& [path, bytes] : road.state->removal().lastRemoval())
-            removed.insert(path);
+        removed.merge(road.removedPaths());
     }
     EXPECT_TRUE(onDisk(guarded + "/files"));
     for (const std::string& path : plainFree)

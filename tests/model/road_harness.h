@@ -45,6 +45,22 @@ int64_t allocatedInside(const std::string& folder);
 // The names in the Trash's files folder.
 std::vector<std::string> trashed();
 
+// Drops to an unprivileged user for the whole process (all threads) and back. A settings save
+// runs under one user from start to end: one that changed user halfway would leave its scratch
+// folder behind.
+struct Unprivileged {
+    bool ok = false;
+    Unprivileged() {
+        Prefs::flush();
+        ok = setresgid(65534, 65534, 0) == 0 && setresuid(65534, 65534, 0) == 0;
+    }
+    ~Unprivileged() {
+        Prefs::flush();
+        [[maybe_unused]] int restoredUser = setresuid(0, 0, 0);
+        [[maybe_unused]] int restoredGroup = setresgid(0, 0, 0);
+    }
+};
+
 // A state with the real scanner and the real file operations; only the clock, the volumes and the
 // demo switch are the test's.
 struct Road {
@@ -61,7 +77,9 @@ struct Road {
     std::unique_ptr<AppState> state;
     std::string root;
 
-    explicit Road(const std::string& name) : root(base() + "/" + name) {
+    // `fileOps`, when given, stands in for the real file operations.
+    explicit Road(const std::string& name, std::function<std::shared_ptr<RemovalFileOps>()> fileOps = {})
+        : root(base() + "/" + name) {
         std::filesystem::remove_all(root);  // a repeated run starts from an empty tree again
         std::filesystem::create_directories(root);
         chmod(root.c_str(), 0777);
@@ -79,6 +97,7 @@ struct Road {
         services.scanPool = &scanPool;
         services.clock = &clock;
         services.isDemo = [this] { return demo; };
+        if (fileOps) services.fileOps = std::move(fileOps);
         // The real emptier on this program's Trash only; the volumes' Trash folders are the machine's.
         services.emptyTrash = [] {
             CommandResult outcome{0, "", 0};
@@ -153,11 +172,26 @@ struct Road {
         ASSERT_TRUE(
             waitOn(state.get(), &AppState::isReviewingChanged, [this] { return state->isReviewing(); }));
     }
-    // Review the whole selection and remove it; returns once the completion has run.
-    void removeAll(bool permanently) {
-        review();
-        state->nimbrelise(queued(), permanently);
+    // Removes `ids` from the open review, as the unprivileged user when asked; returns once the
+    // completion has run.
+    void remove(const std::unordered_set<std::string>& ids, bool permanently, bool asNobody = false) {
+        std::optional<Unprivileged> nobody;
+        if (asNobody) {
+            nobody.emplace();
+            ASSERT_TRUE(nobody->ok);
+        }
+        state->nimbrelise(ids, permanently);
         finish();
+    }
+    // Reviews the whole selection and removes it, both as the unprivileged user when asked.
+    void removeAll(bool permanently, bool asNobody = false) {
+        std::optional<Unprivileged> nobody;
+        if (asNobody) {
+            nobody.emplace();
+            ASSERT_TRUE(nobody->ok);
+        }
+        review();
+        remove(queued(), permanently);
     }
     void finish() {
         settle();
@@ -177,6 +211,19 @@ struct Road {
     }
     std::vector<DeletionFailure> failures() const {
         return state->deletionFailures().value_or(std::vector<DeletionFailure>{});
+    }
+    std::unordered_set<std::string> failedPaths() const {
+        std::unordered_set<std::string> paths;
+        for (const DeletionFailure& failure : failures())
+            paths.insert(failure.path);
+        return paths;
+    }
+    // The paths the last removal names as gone.
+    std::unordered_set<std::string> removedPaths() const {
+        std::unordered_set<std::string> paths;
+        for (const auto& [path, bytes] : state->removal().lastRemoval())
+            paths.insert(path);
+        return paths;
     }
 };
 
@@ -199,22 +246,6 @@ class RemovalRoadTest : public ::testing::TestWithParam<bool> {
   private:
     PrivatePrefs prefs_;
     bool sameDevice_ = false;
-};
-
-// Drops to an unprivileged user for the whole process (all threads) and back. A settings save
-// runs under one user from start to end: one that changed user halfway would leave its scratch
-// folder behind.
-struct Unprivileged {
-    bool ok = false;
-    Unprivileged() {
-        Prefs::flush();
-        ok = setresgid(65534, 65534, 0) == 0 && setresuid(65534, 65534, 0) == 0;
-    }
-    ~Unprivileged() {
-        Prefs::flush();
-        [[maybe_unused]] int restoredUser = setresuid(0, 0, 0);
-        [[maybe_unused]] int restoredGroup = setresgid(0, 0, 0);
-    }
 };
 
 }  // namespace nimbrel::road

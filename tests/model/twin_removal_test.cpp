@@ -3,29 +3,21 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <QTemporaryDir>
-#include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
 
 #include "engine/path_rules.h"
-#include "model/app_state_test_support.h"
 #include "model/duplicates_model.h"
-#include "model/prefs.h"
+#include "model/road_harness.h"
 #include "platform/file_operations.h"
-#include "support/private_prefs.h"
-#include "support/temp_tree.h"
-#include "support/wait_for.h"
 
 namespace nimbrel {
 namespace {
 
-using namespace std::chrono_literals;
-using testing::settle;
-constexpr auto onDisk = test::exists;
+using namespace road;
 namespace fs = std::filesystem;
 
 void write(const std::string& path, const std::string& bytes) {
@@ -160,86 +152,41 @@ class BetweenItems : public RemovalFileOps {
     std::function<void()> between_;
 };
 
-class TwinRemovalTest : public ::testing::TestWithParam<bool> {
-  protected:
-    void SetUp() override {
-        // Into a Trash of the test's own, on the file system of the files.
-        const char* data = std::getenv("XDG_DATA_HOME");
-        if (!permanently() && (!data || std::string(data).rfind(fs::temp_directory_path().string(), 0) != 0))
-            GTEST_SKIP() << "no Trash of the tests' own";
-        struct stat home {
-        }, tmp{};
-        if (!permanently() &&
-            !(stat(std::getenv("HOME"), &home) == 0 && stat(fs::temp_directory_path().c_str(), &tmp) == 0 &&
-              home.st_dev == tmp.st_dev))
-            GTEST_SKIP() << "the temporary folder is not on the home file system";
-    }
-    bool permanently() const { return GetParam(); }
+// Looks for twins in what the tree holds now, and waits for the search to end.
+void searchAgain(AppState& state) {
+    state.duplicates().run(std::shared_ptr<const ScanResult>(state.result()), 1);
+    ASSERT_TRUE(waitOn(&state.duplicates(), &DuplicatesModel::isRunningChanged,
+                       [&] { return !state.duplicates().isRunning(); }));
+}
 
-    // A state with the real scanner and file operations, a scan of `root` and a finished search.
-    std::unique_ptr<AppState> searched(const std::string& root, std::function<void()> between = {}) {
-        AppStateServices services = AppStateServices::standard();
-        services.cleanupDisk = CleanupModel::Disk::real("", ::getuid());
-        services.mountTops.emplace();
-        services.listVolumes = [] { return std::vector<VolumeInfo>{}; };
-        services.scanOptions = [] {
-            ScanOptions options;
-            options.minTrackedSize = 0;
-            return options;
-        };
-        services.clock = &clock_;
-        if (between)
-            services.fileOps = [between] {
-                return std::shared_ptr<RemovalFileOps>(std::make_shared<BetweenItems>(between));
-            };
-        auto state = std::make_unique<AppState>(std::move(services));
-        state->scan(root);
-        settle();
-        EXPECT_TRUE(state->result());
-        searchAgain(*state);
-        return state;
-    }
-    // Looks for twins in what the tree holds now, and waits for the search to end.
-    static void searchAgain(AppState& state) {
-        state.duplicates().run(std::shared_ptr<const ScanResult>(state.result()), 1);
-        ASSERT_TRUE(waitOn(&state.duplicates(), &DuplicatesModel::isRunningChanged,
-                           [&] { return !state.duplicates().isRunning(); }));
-    }
-    static DuplicatesModel::Around around(AppState& state) {
-        return {[&](const std::string& p) { return state.queue().includes(p); },
-                [&](const std::string& p) {
-                    return PathRules::isAtOrInsideAny(p, state.vanishingPaths()) ||
-                           PathRules::isAtOrInsideAny(p, state.nimbrelisingIDs());
-                }};
-    }
-    static void selectExtras(AppState& state) {
-        for (const DuplicateGroup& g : state.duplicates().groups())
-            state.queue().add(state.duplicates().extras(g.id, around(state)));
-    }
-    static std::unordered_set<std::string> queued(AppState& state) { return testing::queuedIds(state); }
-    void finish(AppState& state) {
-        settle();
-        for (int step = 0; step < 6 && state.isDeleting(); ++step) {
-            clock_.advance(10s);
-            settle();
-        }
-        ASSERT_FALSE(state.isDeleting());
-    }
-    std::string makeSet(const std::string& name) {
-        const std::string root = dir_.filePath(QString::fromStdString(name)).toStdString();
-        fs::create_directories(root);
-        for (const char* copy : {"a.bin", "b.bin", "c.bin"})
-            write(root + "/" + copy, kContents);
-        setModified(root + "/a.bin", 3'000'000);  // the newest: the copy that stays
-        setModified(root + "/b.bin", 2'000'000);
-        setModified(root + "/c.bin", 1'000'000);
-        return root;
-    }
+void selectExtras(AppState& state) {
+    const DuplicatesModel::Around around = {[&](const std::string& p) { return state.queue().includes(p); },
+                                            [&](const std::string& p) {
+                                                return PathRules::isAtOrInsideAny(p,
+                                                                                  state.vanishingPaths()) ||
+                                                       PathRules::isAtOrInsideAny(p, state.nimbrelisingIDs());
+                                            }};
+    for (const DuplicateGroup& g : state.duplicates().groups())
+        state.queue().add(state.duplicates().extras(g.id, around));
+}
 
-    ManualClock clock_;
-    PrivatePrefs prefs_;
-    QTemporaryDir dir_;
-};
+// The set {a (newest, the copy that stays), b, c} in `root`.
+void makeSet(const std::string& root) {
+    for (const char* copy : {"a.bin", "b.bin", "c.bin"})
+        write(root + "/" + copy, kContents);
+    setModified(root + "/a.bin", 3'000'000);
+    setModified(root + "/b.bin", 2'000'000);
+    setModified(root + "/c.bin", 1'000'000);
+}
+
+// A road whose tree `make` fills, scanned, with its twins looked for.
+void searched(Road& road, const std::function<void(const std::string&)>& make = makeSet) {
+    make(road.root);
+    road.scan();
+    searchAgain(*road.state);
+}
+
+class TwinRemovalTest : public RemovalRoadTest {};
 
 INSTANTIATE_TEST_SUITE_P(BothModes, TwinRemovalTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "ForGood" : "ToTrash"; });
@@ -248,38 +195,36 @@ TEST_P(TwinRemovalTest, AnExtraGoesOnlyWhileACopyThatStaysStillMatchesIt) {
     int n = 0;
     for (const Change& c : kChanges) {
         SCOPED_TRACE(c.what);
-        const std::string root = makeSet("set" + std::to_string(n++) + (permanently() ? "-rm" : "-trash"));
-        std::function<void()> between;
-        if (c.when == When::betweenItems) between = [&c, root] { c.apply(root); };
-        auto state = searched(root, between);
-        ASSERT_EQ(state->duplicates().groups().size(), 1u);
-        selectExtras(*state);
-        ASSERT_EQ(queued(*state), (std::unordered_set<std::string>{root + "/b.bin", root + "/c.bin"}));
+        const std::string set = name("set" + std::to_string(n++)), root = base() + "/" + set;
+        std::function<std::shared_ptr<RemovalFileOps>()> ops;
+        if (c.when == When::betweenItems)
+            ops = [&c, root] { return std::make_shared<BetweenItems>([&c, root] { c.apply(root); }); };
+        Road road(set, ops);
+        searched(road);
+        AppState& state = *road.state;
+        ASSERT_EQ(state.duplicates().groups().size(), 1u);
+        selectExtras(state);
+        ASSERT_EQ(road.queued(), (std::unordered_set<std::string>{root + "/b.bin", root + "/c.bin"}));
         if (c.when == When::afterSelect) c.apply(root);
-        state->nimbrelise();
+        state.nimbrelise();
         if (c.when == When::whileReviewing) c.apply(root);
-        const int64_t freedBefore = state->sessionFreed();
-        state->nimbrelise(queued(*state), permanently());
-        finish(*state);
+        const int64_t freedBefore = state.sessionFreed();
+        road.remove(road.queued(), permanently());
         for (const char* name : {"a.bin", "b.bin", "c.bin"}) {
             const bool stays = std::find_if(c.stays.begin(), c.stays.end(), [&](const char* s) {
                                    return std::string(s) == name;
                                }) != c.stays.end();
             EXPECT_EQ(onDisk(root + "/" + name), stays) << name;
         }
-        const auto failures = state->deletionFailures().value_or(std::vector<DeletionFailure>{});
+        const auto failures = road.failures();
         for (const char* name : {"b.bin", "c.bin"}) {
-            const bool failed = std::any_of(failures.begin(), failures.end(), [&](const DeletionFailure& f) {
-                return f.path == root + "/" + name;
-            });
-            const bool stays = onDisk(root + "/" + name);
-            EXPECT_EQ(failed, stays) << name << " stays exactly when it failed";
+            const bool failed = road.failedPaths().count(root + "/" + name);
+            EXPECT_EQ(failed, onDisk(root + "/" + name)) << name << " stays exactly when it failed";
             for (const DeletionFailure& f : failures)
-                EXPECT_TRUE(f.path != root + "/" + name || f.reason == DeletionFailure::Reason::notTwin)
-                    << name;
+                EXPECT_TRUE(f.path != root + "/" + name || f.reason == Reason::notTwin) << name;
         }
         if (c.everyExtraFails) {
-            EXPECT_EQ(state->sessionFreed(), freedBefore) << "nothing credited";
+            EXPECT_EQ(state.sessionFreed(), freedBefore) << "nothing credited";
             EXPECT_EQ(failures.size(), 2u);
         }
     }
@@ -288,40 +233,39 @@ TEST_P(TwinRemovalTest, AnExtraGoesOnlyWhileACopyThatStaysStillMatchesIt) {
 // The kept copy's folder swapped for a link to the extra's after the search: the kept path names the
 // extra itself now, which is no copy of itself, so the extra stays.
 TEST_P(TwinRemovalTest, TheExtraUnderTheKeptCopysNameIsNoCopy) {
-    const std::string root = dir_.filePath(permanently() ? "renamed-rm" : "renamed-trash").toStdString();
-    for (const char* folder : {"/keep", "/extra"}) {
-        fs::create_directories(root + folder);
-        write(root + folder + "/same.bin", kContents);
-    }
-    setModified(root + "/extra/same.bin", 1'000'000);
-    auto state = searched(root);
-    selectExtras(*state);
-    ASSERT_EQ(queued(*state), std::unordered_set<std::string>{root + "/extra/same.bin"});
+    Road road(name("renamed"));
+    const std::string root = road.root;
+    searched(road, [](const std::string& root) {
+        for (const char* folder : {"/keep", "/extra"}) {
+            fs::create_directories(root + folder);
+            write(root + folder + "/same.bin", kContents);
+        }
+        setModified(root + "/extra/same.bin", 1'000'000);
+    });
+    selectExtras(*road.state);
+    ASSERT_EQ(road.queued(), std::unordered_set<std::string>{root + "/extra/same.bin"});
     fs::remove_all(root + "/keep");
     fs::create_directory_symlink(root + "/extra", root + "/keep");
-    state->nimbrelise(queued(*state), permanently());
-    finish(*state);
+    road.remove(road.queued(), permanently());
     EXPECT_TRUE(onDisk(root + "/extra/same.bin"));
-    const auto failures = state->deletionFailures().value_or(std::vector<DeletionFailure>{});
-    ASSERT_EQ(failures.size(), 1u);
-    EXPECT_EQ(failures[0].reason, DeletionFailure::Reason::notTwin);
+    ASSERT_EQ(road.failures().size(), 1u);
+    EXPECT_EQ(road.failures()[0].reason, Reason::notTwin);
 }
 
 // An extra changed after the search (its permissions) stays, as the failure says, until the twins
 // are looked for again: a search that finds its set again gives it the set and itself as read now.
 TEST_P(TwinRemovalTest, LookingForTwinsAgainClearsWhatChangedSinceTheLastSearch) {
-    const std::string root = makeSet(permanently() ? "again-rm" : "again-trash");
-    auto state = searched(root);
-    selectExtras(*state);
+    Road road(name("again"));
+    const std::string root = road.root;
+    searched(road);
+    selectExtras(*road.state);
     ASSERT_EQ(chmod((root + "/b.bin").c_str(), 0600), 0);
-    state->nimbrelise(queued(*state), permanently());
-    finish(*state);
+    road.remove(road.queued(), permanently());
     EXPECT_TRUE(onDisk(root + "/b.bin"));
-    EXPECT_EQ(queued(*state), std::unordered_set<std::string>{root + "/b.bin"});
-    searchAgain(*state);
-    ASSERT_EQ(state->duplicates().groups().size(), 1u);
-    state->nimbrelise(queued(*state), permanently());
-    finish(*state);
+    EXPECT_EQ(road.queued(), std::unordered_set<std::string>{root + "/b.bin"});
+    searchAgain(*road.state);
+    ASSERT_EQ(road.state->duplicates().groups().size(), 1u);
+    road.remove(road.queued(), permanently());
     EXPECT_FALSE(onDisk(root + "/b.bin"));
     EXPECT_TRUE(onDisk(root + "/a.bin"));
 }
@@ -332,19 +276,23 @@ TEST_P(TwinRemovalTest, LookingForTwinsAgainClearsWhatChangedSinceTheLastSearch)
 // what a new search finds (hl.bin and hl-copy.bin are still twins), with figures that again say what
 // removing their extras frees.
 TEST_P(TwinRemovalTest, AnExtraWhoseFileKeepsAnotherNameFreesNothing) {
-    const std::string root = makeSet(permanently() ? "linked-rm" : "linked-trash");
-    const std::string other(300 * 1024, 'h');
-    fs::create_directories(root + "/f");
-    fs::create_directories(root + "/g");
-    write(root + "/f/hl.bin", other);
-    fs::create_hard_link(root + "/f/hl.bin", root + "/f/hl-link.bin");
-    write(root + "/g/hl-copy.bin", other);
-    setModified(root + "/f/hl.bin", 1'500'000);
-    setModified(root + "/g/hl-copy.bin", 2'500'000);
-    auto state = searched(root);
+    Road road(name("linked"));
+    const std::string root = road.root;
+    searched(road, [](const std::string& root) {
+        makeSet(root);
+        const std::string other(300 * 1024, 'h');
+        fs::create_directories(root + "/f");
+        fs::create_directories(root + "/g");
+        write(root + "/f/hl.bin", other);
+        fs::create_hard_link(root + "/f/hl.bin", root + "/f/hl-link.bin");
+        write(root + "/g/hl-copy.bin", other);
+        setModified(root + "/f/hl.bin", 1'500'000);
+        setModified(root + "/g/hl-copy.bin", 2'500'000);
+    });
+    AppState& state = *road.state;
     const auto sets = [&] {
         std::set<std::set<std::string>> out;
-        for (const DuplicateGroup& g : state->duplicates().groups()) {
+        for (const DuplicateGroup& g : state.duplicates().groups()) {
             std::set<std::string> paths;
             for (const FileItem& f : g.files)
                 paths.insert(f.path);
@@ -355,22 +303,20 @@ TEST_P(TwinRemovalTest, AnExtraWhoseFileKeepsAnotherNameFreesNothing) {
     using Sets = std::set<std::set<std::string>>;
     ASSERT_EQ(sets(), (Sets{{root + "/a.bin", root + "/b.bin", root + "/c.bin"},
                             {root + "/f/hl-link.bin", root + "/g/hl-copy.bin"}}));
-    const int64_t plain = test::allocated(root + "/b.bin") + test::allocated(root + "/c.bin");
-    EXPECT_EQ(state->duplicates().reclaimable(), plain);
+    const int64_t plain = allocated(root + "/b.bin") + allocated(root + "/c.bin");
 
     // Every extra removed, twice: first b, c and hl-link.bin, which frees nothing; then hl.bin, which
     // frees the file for good, and nothing to the Trash, which holds its other name now.
-    for (const int64_t frees : {plain, permanently() ? test::allocated(root + "/f/hl.bin") : int64_t(0)}) {
-        EXPECT_EQ(state->duplicates().reclaimable(), frees);
-        selectExtras(*state);
-        EXPECT_EQ(state->selection().total(), frees);
-        const int64_t before = state->sessionFreed();
-        state->nimbrelise(queued(*state), permanently());
-        finish(*state);
-        EXPECT_EQ(state->sessionFreed() - before, frees);
+    for (const int64_t frees : {plain, permanently() ? allocated(root + "/f/hl.bin") : int64_t(0)}) {
+        EXPECT_EQ(state.duplicates().reclaimable(), frees);
+        selectExtras(state);
+        EXPECT_EQ(state.selection().total(), frees);
+        const int64_t before = state.sessionFreed();
+        road.remove(road.queued(), permanently());
+        EXPECT_EQ(state.sessionFreed() - before, frees);
         EXPECT_TRUE(onDisk(root + "/g/hl-copy.bin"));
         const Sets left = sets();
-        searchAgain(*state);
+        searchAgain(state);
         EXPECT_EQ(left, sets());
         if (frees == plain) {
             EXPECT_EQ(left, (Sets{{root + "/f/hl.bin", root + "/g/hl-copy.bin"}}));
@@ -381,13 +327,13 @@ TEST_P(TwinRemovalTest, AnExtraWhoseFileKeepsAnotherNameFreesNothing) {
 
 // Every copy chosen, with the review's warning acknowledged: the set goes whole, as asked.
 TEST_P(TwinRemovalTest, EveryCopyChosenGoesWhole) {
-    const std::string root = makeSet(permanently() ? "whole-rm" : "whole-trash");
-    auto state = searched(root);
-    selectExtras(*state);
-    state->queue().add(
+    Road road(name("whole"));
+    const std::string root = road.root;
+    searched(road);
+    selectExtras(*road.state);
+    road.state->queue().add(
         testing::cleanItem(root + "/a.bin", 0, CleanItem::Kind::file, CleanItem::Source::space, "a.bin"));
-    state->nimbrelise(queued(*state), permanently());
-    finish(*state);
+    road.remove(road.queued(), permanently());
     for (const char* name : {"a.bin", "b.bin", "c.bin"})
         EXPECT_FALSE(onDisk(root + "/" + name)) << name;
 }

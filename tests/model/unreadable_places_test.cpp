@@ -35,11 +35,7 @@ TEST_P(RemovalRoadTest, ABuildProductPartlyLockedStaysAsPartlyUnread) {
     ASSERT_TRUE(product());
     road.state->toggleSelection(CleanItem::artifact(*product()));
     chmod(road.path("app/node_modules/kept").c_str(), 0);  // by its owner, after the scan
-    {
-        Unprivileged nobody;
-        ASSERT_TRUE(nobody.ok);
-        road.removeAll(true);
-    }
+    ASSERT_NO_FATAL_FAILURE(road.removeAll(true, /*asNobody=*/true));
     chmod(road.path("app/node_modules/kept").c_str(), 0755);
     ASSERT_TRUE(onDisk(road.path("app/node_modules/kept/index.js")));
     ASSERT_FALSE(onDisk(road.path("app/node_modules/gone")));
