@@ -217,12 +217,6 @@ TEST_F(FilesModelTest, ListsFollowARemovalFromTheSharedResult) {
     EXPECT_TRUE(model_.biggest(byName).rows.empty());
 }
 
-}  // namespace
-}  // namespace nimbrel
-
-namespace nimbrel {
-namespace {
-
 std::shared_ptr<ScanResult> manyFiles(size_t count, const std::string& folder) {
     auto result = std::make_shared<ScanResult>();
     for (size_t i = 0; i < count; ++i) {
