@@ -131,15 +131,11 @@ TEST_F(DeadShareTest, SelectingExtrasAndOpeningTheReviewNeverWaitOnTheShare) {
     DuplicateGroup alive{"alive", 5000, {twin(live, 9), twin(base_ + "/other/extra", 1)}};
     alive.seen = {seen(live), EntryIdentity{}};
     state->duplicates().setGroups({dead, alive});
-    for (int click = 0; click < 2; ++click) {
-        if (click == 0)
-            state->selectTwinExtras([](const std::vector<DuplicateGroup>& groups) {
-                return std::vector<const DuplicateGroup*>{&groups[0], &groups[1]};
-            });
-        else
-            state->selectTwinExtras(
-                [](const std::vector<DuplicateGroup>& groups) { return std::vector{&groups[0]}; });
-    }
+    state->selectTwinExtras([](const std::vector<DuplicateGroup>& groups) {
+        return std::vector<const DuplicateGroup*>{&groups[0], &groups[1]};
+    });
+    state->selectTwinExtras(
+        [](const std::vector<DuplicateGroup>& groups) { return std::vector{&groups[0]}; });
     ASSERT_TRUE(share_->waitForVisitor(std::chrono::seconds(10)));
     deliverPosted();
     EXPECT_FALSE(share_->released());             // neither the clicks nor the events waited on the share
