@@ -96,9 +96,7 @@ struct Harness {
     std::unique_ptr<AppState> state;
 
     Harness() {
-        AppStateServices services = AppStateServices::standard();
-        services.cleanupDisk = CleanupModel::Disk::real("", ::getuid());
-        services.mountTops.emplace();
+        AppStateServices services = testing::offlineServices();
         services.scanner = [](auto&&...) { return std::shared_ptr<ScanResult>(); };
         services.listVolumes = [this] {
             ++listings;

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -59,10 +58,7 @@ class QuitGuardTest : public ::testing::Test {
   protected:
     void SetUp() override {
         root_ = tree_.path().toStdString();
-        AppStateServices services = AppStateServices::standard();
-        services.cleanupDisk = CleanupModel::Disk::real("", ::getuid());
-        services.mountTops.emplace();
-        services.listVolumes = [] { return std::vector<VolumeInfo>{}; };
+        AppStateServices services = testing::offlineServices();
         services.clock = &clock_;
         services.isDemo = [] { return false; };
         services.fileOps = [this] { return std::static_pointer_cast<RemovalFileOps>(ops_); };
