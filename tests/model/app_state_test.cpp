@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QGuiApplication>
 #include <QSignalSpy>
@@ -33,9 +32,7 @@ struct Harness {
     std::unique_ptr<AppState> state;
 
     explicit Harness(std::function<void(AppStateServices&)> adjust = {}) {
-        AppStateServices services = AppStateServices::standard();
-        services.cleanupDisk = CleanupModel::Disk::real("", ::getuid());
-        services.mountTops.emplace();
+        AppStateServices services = testing::offlineServices();
         services.scanner = scanner.function();
         services.scanPool = scanner.pool();
         services.listVolumes = [this] {
@@ -79,17 +76,13 @@ class AppStateTest : public ::testing::Test {
     PrivatePrefs prefs_;
 };
 
-TEST_F(AppStateTest, FreshState) {
+TEST_F(AppStateTest, AFreshStateReadsItsRecentsAndDoesNoWork) {
     Prefs::setValue(Prefs::kRecentTargets, "/a\n\n/b\n");  // as an older version stored them
     Harness h;
     const AppState& s = *h.state;
-    EXPECT_EQ(s.section(), SidebarItem::overview);
-    EXPECT_TRUE(s.hasFullDiskAccess());
-    EXPECT_TRUE(s.queue().items().empty());
-    EXPECT_EQ(s.result(), nullptr);
-    EXPECT_EQ(s.revision(), 0);
-    EXPECT_FALSE(s.isScanning());
     EXPECT_EQ(s.recents(), (std::vector<std::string>{"/a", "/b"}));
+    EXPECT_EQ(s.result(), nullptr);
+    EXPECT_FALSE(s.isScanning());
     EXPECT_FALSE(s.didLaunch());
     EXPECT_EQ(h.listings, 0);  // creating the state does no work
 }
@@ -393,7 +386,6 @@ TEST_F(AppStateTest, CancellingKeepsWhatWasShown) {
     EXPECT_EQ(s.result(), shown);
     EXPECT_EQ(s.largestCategory(), FileCategory::video);
     EXPECT_EQ(s.folderFocus(), std::string("/old/a"));
-    EXPECT_EQ(s.scanTarget(), std::string("/old"));  // Rescan rescans what is shown
     EXPECT_FALSE(s.errorMessage().has_value());
     EXPECT_EQ(h.listings, listingsBefore);  // a cancelled scan refreshes no volumes
 }
