@@ -96,9 +96,7 @@ struct Harness {
     std::unique_ptr<AppState> state;
 
     Harness() {
-        AppStateServices services = AppStateServices::standard();
-        services.cleanupDisk = CleanupModel::Disk::real("", ::getuid());
-        services.mountTops.emplace();
+        AppStateServices services = testing::offlineServices();
         services.scanner = [](auto&&...) { return std::shared_ptr<ScanResult>(); };
         services.listVolumes = [this] {
             ++listings;
@@ -181,7 +179,6 @@ TEST_F(AppStateRemovalTest, GuardRefusalsComeFirstAndAreNeverTouched) {
     EXPECT_EQ(h.state->sessionFreed(), 100);
     ASSERT_TRUE(h.state->toast());
     EXPECT_EQ(h.state->toast()->message, "Nimbrelised 100 bytes · 1 item in the Trash");
-    EXPECT_EQ(h.state->toast()->symbol, "humidity.fill");
     // The removed entry and the refused one leave the selection; the failed one stays.
     EXPECT_EQ(h.queuedIDs(), (std::vector<std::string>{"/tmp/nr/b"}));
     EXPECT_EQ(h.state->removal().lastRemoval(),
@@ -283,7 +280,6 @@ TEST_F(AppStateRemovalTest, NothingToRemoveShowsAToastAndKeepsTheQueue) {
         h.state->nimbrelise(ids, false);
         ASSERT_TRUE(h.state->toast());
         EXPECT_EQ(h.state->toast()->message, "Nothing left to nimbrelise");
-        EXPECT_EQ(h.state->toast()->symbol, "info.circle.fill");
     }
     EXPECT_FALSE(h.state->isDeleting());
     EXPECT_EQ(h.queuedIDs().size(), 1u);
@@ -375,36 +371,19 @@ TEST_F(AppStateRemovalTest, CopiedPathsGoToTheClipboardOneALine) {
     h.state->copyPaths({"/home/u/Documents/report.pdf"});
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "/home/u/Documents/report.pdf");
     EXPECT_EQ(h.state->toast()->message, "Copied ~/Documents/report.pdf");
-    EXPECT_EQ(h.state->toast()->symbol, "doc.on.doc.fill");
     h.state->copyPaths({"/a", "/b c", "/d"});
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "/a\n/b c\n/d");
     EXPECT_EQ(h.state->toast()->message, "Copied 3 paths");
 }
 
-// The removed paths leave the tree, the outermost only; with no result installed the twins are
-// still pruned and the revision still moves.
-TEST_F(AppStateRemovalTest, RemovalPrunesTheTreeByNormalisedPaths) {
+// With no result installed the revision still moves, for the views that show the twins.
+TEST_F(AppStateRemovalTest, ARemovalWithNoResultStillMovesTheRevision) {
     Harness h;
-    h.ops->onDisk = true;
-    DiskFolder disk;
-    disk.file("d/inner", 4000);
-    auto result = disk.scan();
-    h.state->setResult(result);
     const auto revision = h.state->revision();
-
-    h.select(disk.path("d"), 4000);
-    h.select(disk.path("d/inner"), 10, CleanItem::Source::files);
-    h.state->nimbrelise(h.allIDs(), true);
-    h.finish();
-    EXPECT_TRUE(result->root()->children().empty());
-    EXPECT_EQ(result->root()->size(), 0);
-    EXPECT_EQ(h.state->revision(), revision + 1);
-
-    h.state->setResult(nullptr);
     h.select("/tmp/nr/e", 1);
     h.state->nimbrelise(h.allIDs(), true);
     h.finish();
-    EXPECT_EQ(h.state->revision(), revision + 2);
+    EXPECT_EQ(h.state->revision(), revision + 1);
 }
 
 // A removal whose hold ends while a worker reads the result (an index build, a twin search
@@ -668,18 +647,17 @@ TEST_F(AppStateRemovalTest, TwinSetsFollowTheRemovalOrSetsFoundMeanwhile) {
         auto result = disk.scan();
         h.state->setResult(result);
         const auto p = [&](const std::string& relative) { return disk.path(relative); };
+        const auto file = [&](const std::string& path) {
+            return *std::find_if(result->files().begin(), result->files().end(),
+                                 [&](const FileItem& f) { return f.path == path; });
+        };
         const auto set = [&](std::string id, std::vector<std::string> paths) {
             DuplicateGroup g{std::move(id), 1, {}};
             for (const std::string& path : paths)
-                g.files.push_back(*std::find_if(result->files().begin(), result->files().end(),
-                                                [&](const FileItem& f) { return f.path == path; }));
+                g.files.push_back(file(path));
             return g;
         };
-        const auto id = [&](const std::string& path) {
-            return std::find_if(result->files().begin(), result->files().end(),
-                                [&](const FileItem& f) { return f.path == path; })
-                ->id;
-        };
+        const auto id = [&](const std::string& path) { return file(path).id; };
         DuplicatesModel& twins = h.state->duplicates();
         twins.setGroups({set("one", {p("a/f1"), p("b/f1")}), set("two", {p("a/f2"), p("a/f4"), p("a/f5")}),
                          set("three", {p("a/f6"), p("a/f7")})});

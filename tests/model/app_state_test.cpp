@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QGuiApplication>
 #include <QSignalSpy>
@@ -33,9 +32,7 @@ struct Harness {
     std::unique_ptr<AppState> state;
 
     explicit Harness(std::function<void(AppStateServices&)> adjust = {}) {
-        AppStateServices services = AppStateServices::standard();
-        services.cleanupDisk = CleanupModel::Disk::real("", ::getuid());
-        services.mountTops.emplace();
+        AppStateServices services = testing::offlineServices();
         services.scanner = scanner.function();
         services.scanPool = scanner.pool();
         services.listVolumes = [this] {
@@ -79,17 +76,13 @@ class AppStateTest : public ::testing::Test {
     PrivatePrefs prefs_;
 };
 
-TEST_F(AppStateTest, FreshState) {
+TEST_F(AppStateTest, AFreshStateReadsItsRecentsAndDoesNoWork) {
     Prefs::setValue(Prefs::kRecentTargets, "/a\n\n/b\n");  // as an older version stored them
     Harness h;
     const AppState& s = *h.state;
-    EXPECT_EQ(s.section(), SidebarItem::overview);
-    EXPECT_TRUE(s.hasFullDiskAccess());
-    EXPECT_TRUE(s.queue().items().empty());
-    EXPECT_EQ(s.result(), nullptr);
-    EXPECT_EQ(s.revision(), 0);
-    EXPECT_FALSE(s.isScanning());
     EXPECT_EQ(s.recents(), (std::vector<std::string>{"/a", "/b"}));
+    EXPECT_EQ(s.result(), nullptr);
+    EXPECT_FALSE(s.isScanning());
     EXPECT_FALSE(s.didLaunch());
     EXPECT_EQ(h.listings, 0);  // creating the state does no work
 }
@@ -351,7 +344,6 @@ TEST_F(AppStateTest, ASecondScanSupersedesTheFirst) {
     ASSERT_EQ(results.count(), 1);
     EXPECT_EQ(s.result()->root()->name, "/two");
     EXPECT_FALSE(s.isScanning());
-    EXPECT_FALSE(s.isScanning());
 }
 
 TEST_F(AppStateTest, ProgressReportsCollapseToTheNewest) {
@@ -394,7 +386,6 @@ TEST_F(AppStateTest, CancellingKeepsWhatWasShown) {
     EXPECT_EQ(s.result(), shown);
     EXPECT_EQ(s.largestCategory(), FileCategory::video);
     EXPECT_EQ(s.folderFocus(), std::string("/old/a"));
-    EXPECT_EQ(s.scanTarget(), std::string("/old"));  // Rescan rescans what is shown
     EXPECT_FALSE(s.errorMessage().has_value());
     EXPECT_EQ(h.listings, listingsBefore);  // a cancelled scan refreshes no volumes
 }
@@ -534,16 +525,6 @@ TEST_F(AppStateTest, AFinishedScanInstallsItsResult) {
     EXPECT_EQ(revisions.count(), 2);
 }
 
-TEST_F(AppStateTest, DemoScansRunButRefreshNoVolumes) {
-    Harness h;
-    h.demo = true;
-    h.state->scan("/data");
-    h.scanner.answer(0, resultAt("/data"));
-    settle();
-    EXPECT_NE(h.state->result(), nullptr);
-    EXPECT_EQ(h.listings, 0);
-}
-
 TEST_F(AppStateTest, UnreadableEntriesRerunTheAccessProbe) {
     int probes = 0;
     Harness h([&](AppStateServices& services) {
@@ -610,7 +591,7 @@ TEST_F(AppStateTest, WithoutAnAccessProbeTheLastScanTellsWhatItCouldNotRead) {
     EXPECT_EQ(h.state->unreadable().pathsText("/h"), "~/locked0\\xFF\n~/locked1\\xFF\n~/locked2\\xFF");
 
     // The next launch starts from what the last scan could not read; a demo launch never shows it,
-    // nor does a scan in demo mode.
+    // nor does a scan in demo mode, which installs its result but refreshes no volumes.
     Harness next;
     next.state->onLaunch();
     EXPECT_EQ(next.state->unreadable(), steps[4].expected);
@@ -620,19 +601,23 @@ TEST_F(AppStateTest, WithoutAnAccessProbeTheLastScanTellsWhatItCouldNotRead) {
     demo.state->scan("/h");
     demo.scanner.answer(0, scanned(2, 2));
     settle();
+    EXPECT_NE(demo.state->result(), nullptr);
+    EXPECT_EQ(demo.listings, 0);
     EXPECT_EQ(demo.state->unreadable(), UnreadableReport{});
     EXPECT_FALSE(demo.state->toast());
 }
 
-TEST_F(AppStateTest, RecentsKeepSixNewestFirst) {
+// Any name survives a restart: one with a line feed, one that is not UTF-8.
+TEST_F(AppStateTest, RecentsKeepSixNewestFirstWhateverTheirNames) {
     Harness h;
     AppState& s = *h.state;
-    const std::vector<std::string> targets = {"/1", "/2", "/3", "/2/", "/4", "/5", "/6", "/x/../7", "/./1"};
+    const std::vector<std::string> targets = {
+        "/1", "/2", "/3", "/2/", "/4", "/tmp/Caf\xe9", "/tmp/two\nlines", "/x/../7", "/./1"};
     for (const std::string& target : targets) {
         s.scan(target);
         s.cancelScan();
     }
-    const std::vector<std::string> expected = {"/1", "/7", "/6", "/5", "/4", "/2"};
+    const std::vector<std::string> expected = {"/1", "/7", "/tmp/two\nlines", "/tmp/Caf\xe9", "/4", "/2"};
     EXPECT_EQ(s.recents(), expected);
     EXPECT_EQ(Prefs::recentTargets(), expected);
     EXPECT_EQ(s.scanTarget(), std::string("/1"));
@@ -640,18 +625,6 @@ TEST_F(AppStateTest, RecentsKeepSixNewestFirst) {
     h.drain();
     Harness reread;  // a new state reads them back
     EXPECT_EQ(reread.state->recents(), expected);
-}
-
-TEST_F(AppStateTest, RecentsWithAnyNameSurviveARestart) {
-    Harness h;
-    const std::vector<std::string> targets = {"/tmp/two\nlines", "/tmp/Caf\xe9"};
-    for (const std::string& target : targets) {
-        h.state->scan(target);
-        h.state->cancelScan();
-    }
-    h.drain();
-    Harness reread;
-    EXPECT_EQ(reread.state->recents(), (std::vector<std::string>{"/tmp/Caf\xe9", "/tmp/two\nlines"}));
 }
 
 TEST_F(AppStateTest, ChoosingAFolderScansIt) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QThreadPool>
 #include <algorithm>
@@ -126,6 +127,16 @@ class FakeScanner {
     bool closed_ = false;
     QThreadPool pool_;
 };
+
+// The state's services reading nothing of this machine's: no volumes, no mount table, and the
+// cleanup's disk work on no volume's Trash. Tests set what else they fake.
+inline AppStateServices offlineServices() {
+    AppStateServices services = AppStateServices::standard();
+    services.cleanupDisk = CleanupModel::Disk::real("", ::getuid());
+    services.mountTops.emplace();
+    services.listVolumes = [] { return std::vector<VolumeInfo>{}; };
+    return services;
+}
 
 // An entry as a view hands it over: named by its id unless `name` says otherwise.
 inline CleanItem cleanItem(std::string id, std::int64_t size, CleanItem::Kind kind = CleanItem::Kind::folder,

@@ -25,14 +25,11 @@ std::vector<int> deliveredAfter(QObject* context, const std::vector<int>& report
     return delivered;
 }
 
-TEST(LatestOnlyTest, ReportsThatPileUpReachTheMainThreadAsTheNewestOne) {
+TEST(LatestOnlyTest, ReportsThatPileUpReachTheMainThreadAsTheNewestOneAndAgainAfterEachDelivery) {
     QObject context;
     EXPECT_EQ(deliveredAfter(&context, {1, 2, 3, 4, 5}), std::vector<int>{5});
     EXPECT_EQ(deliveredAfter(&context, {}), std::vector<int>{});
-}
 
-TEST(LatestOnlyTest, AReportAfterADeliveryIsDeliveredAgain) {
-    QObject context;
     std::vector<int> delivered;
     auto report =
         Background::latestOnly<int>(&context, [&delivered](int value) { delivered.push_back(value); });

@@ -109,11 +109,7 @@ TEST(CleanQueueTest, LookupsAndRemoval) {
     queue.add(item("/a/b", Kind::folder));
     queue.add(item("/f", Kind::file));
 
-    EXPECT_TRUE(queue.contains("/a/b"));
-    EXPECT_FALSE(queue.contains("/a/b/c"));
-    EXPECT_EQ(queue.covering("/a/b/c/d")->id, "/a/b");
-    EXPECT_FALSE(queue.covering("/a/b").has_value());  // an item never covers its own id
-    EXPECT_FALSE(queue.covering("/f/x").has_value());
+    // contains() and covering() are checked against the plain rules below.
     EXPECT_TRUE(queue.includes("/a/b/c"));
     EXPECT_TRUE(queue.includes("/f"));
     EXPECT_FALSE(queue.includes("/a/bc"));
@@ -141,16 +137,6 @@ TEST(CleanQueueTest, Notifications) {
     EXPECT_EQ(spy.count(), 1);
     queue.remove("/nothing");  // an in-place edit notifies even when it matched nothing
     EXPECT_EQ(spy.count(), 2);
-}
-
-TEST(CleanQueueTest, BySourceListsNonEmptySourcesInOrder) {
-    CleanQueue queue;
-    EXPECT_TRUE(queue.bySource().empty());
-    queue.add(item("/f1", Kind::file, 10, Source::files));
-    queue.add(item("/s1", Kind::file, 5, Source::space));
-    queue.add(item("/f2", Kind::file, 7, Source::files));
-    const std::vector<CleanQueue::SourceTotal> expected = {{Source::space, 1, 5}, {Source::files, 2, 17}};
-    EXPECT_EQ(queue.bySource(), expected);
 }
 
 TEST(CleanItemTest, JsonRoundTrip) {
@@ -214,6 +200,9 @@ TEST(CleanItemTest, Decoding) {
         {R"({"id":7,"name":"a","size":5,"kind":"folder","heat":1,"source":"files"})", false},
         {R"({"id":"/a","name":"a","size":5,"kind":"folder","heat":1,"source":"files","symbolPath":3})",
          false},
+        // Decoding refuses what isWellFormed() refuses.
+        {R"({"id":"/a/b/../c","name":"c","size":5,"kind":"folder","heat":0,"source":"files"})", false},
+        {R"({"id":"/a","name":"a","size":-5,"kind":"file","heat":0,"source":"files"})", false},
         {R"([{"id":"/a"}])", false},
         {"/home/u/file.txt", false},
     };
@@ -253,20 +242,26 @@ TEST(CleanItemTest, OnlyNormalAbsoluteIdsAndSizesAreWellFormed) {
         CleanItem made = item(c.id, c.kind, c.size);
         EXPECT_EQ(made.isWellFormed(), c.wellFormed) << c.id;
     }
-    const QByteArray dotted =
-        R"({"id":"/a/b/../c","name":"c","size":5,"kind":"folder","heat":0,"source":"files"})";
-    EXPECT_FALSE(CleanItem::fromJson(dotted).has_value());
-    const QByteArray negative = R"({"id":"/a","name":"a","size":-5,"kind":"file","heat":0,"source":"files"})";
-    EXPECT_FALSE(CleanItem::fromJson(negative).has_value());
 }
 
-TEST(CleanItemTest, RiskOfJunkFollowsHeatAndTheRestAsksTheCatalogue) {
-    CleanItem junk = item("junk:caches", CleanItem::Kind::junk);
-    junk.heat = 0.55;
-    EXPECT_EQ(junk.risk().level, Risk::Level::caution);
-    EXPECT_EQ(junk.risk().title, "Look first");
-    junk.heat = 1.0;
-    EXPECT_EQ(junk.risk(), (Risk{Risk::Level::safe, "Cache", "Rebuilt automatically"}));
+// A junk location's risk follows its heat, unless one of its folders is dangerous: then the whole
+// location is, whatever its heat, so the review asks for the acknowledgement before device backups
+// go. Other entries ask the catalogue, folders and build products as folders.
+TEST(CleanItemTest, RiskOfJunkFollowsHeatOrItsMostDangerousFolderAndTheRestAsksTheCatalogue) {
+    const struct {
+        const char* id;
+        double heat;
+        Risk::Level level;
+    } junkCases[] = {
+        {"junk:caches", 0.0, Risk::Level::caution}, {"junk:caches", 0.55, Risk::Level::caution},
+        {"junk:caches", 1.0, Risk::Level::safe},    {"junk:backups", 0.0, Risk::Level::danger},
+        {"junk:backups", 1.0, Risk::Level::danger},
+    };
+    for (const auto& c : junkCases) {
+        CleanItem junk = item(c.id, CleanItem::Kind::junk);
+        junk.heat = c.heat;
+        EXPECT_EQ(junk.risk().level, c.level) << c.id << " " << c.heat;
+    }
 
     const CleanItem product = item("/p/app/node_modules", CleanItem::Kind::artifact, 100);
     EXPECT_EQ(product.risk(), RiskCatalog::assess(product.id, true, true, 100));

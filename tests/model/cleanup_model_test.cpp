@@ -113,18 +113,6 @@ TEST(CleanupModel, FirstMeasurementSelectsSafeLocationsWithDataOnly) {
     EXPECT_EQ(model.measurements().at("logs").size, 300);
 }
 
-TEST(CleanupModel, MeasurementDropsEveryListing) {
-    FakeDisk fake;
-    fake.sizes = {{"caches", usage(500)}};
-    fake.listings["caches"] = {{kCaches + "/a", 500, true}};
-    CleanupModel model(catalogue(), "/h/.Trash", false, fake.disk());
-    model.loadContents(model.locations()[0], false);
-    ASSERT_TRUE(
-        waitOn(&model, &CleanupModel::contentsChanged, [&] { return model.contents().count("caches") > 0; }));
-    measureAndWait(model);
-    EXPECT_TRUE(model.contents().empty());
-}
-
 TEST(CleanupModel, VisibleLocations) {
     QTemporaryDir dir;
     const std::string existing = dir.path().toStdString();
@@ -150,7 +138,7 @@ TEST(CleanupModel, VisibleLocations) {
     EXPECT_TRUE(fresh.visibleLocations().empty());
 }
 
-TEST(CleanupModel, ListingRunsOncePerLocationAndSortsLargestFirst) {
+TEST(CleanupModel, ListingRunsOncePerLocationSortsLargestFirstAndGoesWithTheNextMeasurement) {
     FakeDisk fake;
     fake.listings["caches"] = {
         {kCaches + "/s", 5, false}, {kCaches + "/l", 900, true}, {kCaches + "/t", 5, true}};
@@ -174,6 +162,9 @@ TEST(CleanupModel, ListingRunsOncePerLocationAndSortsLargestFirst) {
     ASSERT_TRUE(waitOn(&model, &CleanupModel::loadingContentsChanged,
                        [&] { return model.loadingContents().empty(); }));
     EXPECT_EQ(fake.lists, 2);
+
+    measureAndWait(model);  // a measurement drops every listing
+    EXPECT_TRUE(model.contents().empty());
 }
 
 TEST(CleanupModel, DemoModeShowsTheSampleAndReadsNothing) {

@@ -55,11 +55,8 @@ class DeadShareTest : public ::testing::Test {
     }
     // A state that scans for real on a pool of its own, so a stuck worker holds no other test up.
     std::unique_ptr<AppState> makeState(bool ownPool = true) {
-        AppStateServices services = AppStateServices::standard();
-        services.cleanupDisk = CleanupModel::Disk::real("", ::getuid());
-        services.mountTops.emplace();
+        AppStateServices services = testing::offlineServices();
         if (ownPool) services.scanPool = &scans_;
-        services.listVolumes = [] { return std::vector<VolumeInfo>{}; };
         return std::make_unique<AppState>(std::move(services));
     }
     // Waits until the scan has reached `share` and is stuck there.
@@ -131,15 +128,11 @@ TEST_F(DeadShareTest, SelectingExtrasAndOpeningTheReviewNeverWaitOnTheShare) {
     DuplicateGroup alive{"alive", 5000, {twin(live, 9), twin(base_ + "/other/extra", 1)}};
     alive.seen = {seen(live), EntryIdentity{}};
     state->duplicates().setGroups({dead, alive});
-    for (int click = 0; click < 2; ++click) {
-        if (click == 0)
-            state->selectTwinExtras([](const std::vector<DuplicateGroup>& groups) {
-                return std::vector<const DuplicateGroup*>{&groups[0], &groups[1]};
-            });
-        else
-            state->selectTwinExtras(
-                [](const std::vector<DuplicateGroup>& groups) { return std::vector{&groups[0]}; });
-    }
+    state->selectTwinExtras([](const std::vector<DuplicateGroup>& groups) {
+        return std::vector<const DuplicateGroup*>{&groups[0], &groups[1]};
+    });
+    state->selectTwinExtras(
+        [](const std::vector<DuplicateGroup>& groups) { return std::vector{&groups[0]}; });
     ASSERT_TRUE(share_->waitForVisitor(std::chrono::seconds(10)));
     deliverPosted();
     EXPECT_FALSE(share_->released());             // neither the clicks nor the events waited on the share

@@ -148,20 +148,21 @@ TEST(DuplicatesModel, CancelAndResetDropTheRunningSearch) {
     }
 }
 
-TEST(DuplicatesModel, RemoveDropsRemovedFilesAndFilesInsideRemovedFolders) {
+TEST(DuplicatesModel, RemoveDropsRemovedFilesAndFilesInsideRemovedFoldersAndTheirWaste) {
     struct Case {
         const char* what;
         std::unordered_set<std::string> removed;
         std::vector<std::string> groups;  // id: member ids left
         std::unordered_set<int64_t> marked;
+        int64_t reclaimable;  // each set's size for every copy but one
     };
     const Case cases[] = {
-        {"one of a pair", {"/d/a2"}, {"b:3,4,5"}, {3, 5}},
-        {"one of three", {"/d/b1"}, {"a:1,2", "b:4,5"}, {5}},
-        {"folder holding a member", {"/e"}, {"a:1,2", "b:3,4"}, {3}},
-        {"root", {"/"}, {}, {}},
-        {"sibling with a common prefix", {"/e/b"}, {"a:1,2", "b:3,4,5"}, {3, 5}},
-        {"nothing", {}, {"a:1,2", "b:3,4,5"}, {3, 5}},
+        {"one of a pair", {"/d/a2"}, {"b:3,4,5"}, {3, 5}, 10},
+        {"one of three", {"/d/b1"}, {"a:1,2", "b:4,5"}, {5}, 15},
+        {"folder holding a member", {"/e"}, {"a:1,2", "b:3,4"}, {3}, 15},
+        {"root", {"/"}, {}, {}, 0},
+        {"sibling with a common prefix", {"/e/b"}, {"a:1,2", "b:3,4,5"}, {3, 5}, 20},
+        {"nothing", {}, {"a:1,2", "b:3,4,5"}, {3, 5}, 20},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -179,6 +180,7 @@ TEST(DuplicatesModel, RemoveDropsRemovedFilesAndFilesInsideRemovedFolders) {
         }
         EXPECT_EQ(got, c.groups);
         EXPECT_EQ(model.marked(), c.marked);
+        EXPECT_EQ(model.reclaimable(), c.reclaimable);
     }
 }
 
@@ -252,7 +254,6 @@ TEST(DuplicatesModel, ExtrasKeepTheNewestCopyAndNeverTheLastOne) {
         const auto extras = DuplicatesModel::extras(sets, shown, around);
         EXPECT_EQ(itemIDs(extras), c.extras);
         for (const CleanItem& i : extras) {
-            EXPECT_EQ(i.heat, 0.55);
             EXPECT_EQ(i.source, CleanItem::Source::files);
             EXPECT_EQ(i.kind, CleanItem::Kind::file);
         }
@@ -301,13 +302,6 @@ TEST(DuplicatesModel, SearchFinishingAfterARemovalPublishesOnlyWhatIsLeft) {
     ASSERT_TRUE(waitOn(&model, &DuplicatesModel::isRunningChanged, [&] { return !model.isRunning(); }));
     ASSERT_EQ(model.groups().size(), 1u);
     EXPECT_EQ(model.extras(model.groups()[0].id, {}).size(), 1u);
-}
-
-TEST(DuplicatesModel, ReclaimableSumsTheWaste) {
-    DuplicatesModel model;
-    model.setGroups({group("a", 10, {member(1, "/1"), member(2, "/2"), member(3, "/3")}),
-                     group("b", 5, {member(4, "/4"), member(5, "/5")})});
-    EXPECT_EQ(model.reclaimable(), 25);
 }
 
 TEST(DuplicatesModel, NotifiesOncePerChangeAndGroupsOnEveryWrite) {

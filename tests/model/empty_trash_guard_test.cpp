@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QTemporaryDir>
 #include <atomic>
@@ -23,11 +22,8 @@ struct HeldCommands {
     std::unique_ptr<AppState> state;
 
     HeldCommands() {
-        AppStateServices services = AppStateServices::standard();
-        services.cleanupDisk = CleanupModel::Disk::real("", ::getuid());
-        services.mountTops.emplace();
+        AppStateServices services = testing::offlineServices();
         services.scanner = [](auto&&...) { return std::shared_ptr<ScanResult>(); };
-        services.listVolumes = [] { return std::vector<VolumeInfo>{}; };
         services.isDemo = [] { return false; };
         services.emptyTrash = [this] {
             ++trashRuns;

@@ -1,7 +1,6 @@
 #include "model/files_model.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QTest>
 #include <filesystem>
@@ -9,6 +8,7 @@
 #include "engine/disk_scanner.h"
 #include "engine/tree_build.h"
 #include "model/app_state.h"
+#include "model/app_state_test_support.h"
 #include "support/collect.h"
 #include "support/temp_tree.h"
 #include "support/wait_for.h"
@@ -217,12 +217,6 @@ TEST_F(FilesModelTest, ListsFollowARemovalFromTheSharedResult) {
     EXPECT_TRUE(model_.biggest(byName).rows.empty());
 }
 
-}  // namespace
-}  // namespace nimbrel
-
-namespace nimbrel {
-namespace {
-
 std::shared_ptr<ScanResult> manyFiles(size_t count, const std::string& folder) {
     auto result = std::make_shared<ScanResult>();
     for (size_t i = 0; i < count; ++i) {
@@ -240,9 +234,7 @@ std::shared_ptr<ScanResult> manyFiles(size_t count, const std::string& folder) {
 // and an index for a result replaced in the meantime never shows.
 TEST(FilesModelIndexAside, ListsFollowTheCurrentResultOnly) {
     QThreadPool pool;  // the state's work runs here, so the test can wait for all of it
-    AppStateServices services = AppStateServices::standard();
-    services.cleanupDisk = CleanupModel::Disk::real("", ::getuid());
-    services.mountTops.emplace();
+    AppStateServices services = testing::offlineServices();
     services.userPool = &pool;
     services.utilityPool = &pool;
     AppState state(std::move(services));

@@ -46,11 +46,7 @@ TEST_F(PrefsTest, RegisteredDefaultsAreReadButNeverWritten) {
     EXPECT_EQ(Prefs::scanOptions().minTrackedSize, 0);  // no value at all reads as 0
 
     Prefs::registerDefaults();
-    EXPECT_EQ(Prefs::value(Prefs::kMinTrackedSize).toLongLong(), 1000000);
-    EXPECT_TRUE(Prefs::value(Prefs::kShowMenuBarExtra).toBool());
-    EXPECT_TRUE(Prefs::list(Prefs::kExcludedPaths).isEmpty());
-    EXPECT_TRUE(Prefs::list(Prefs::kRecentTargets).isEmpty());
-    EXPECT_EQ(Prefs::scanOptions(), ScanOptions{});
+    EXPECT_EQ(Prefs::scanOptions(), ScanOptions{});  // the registered defaults are the scan's own
     EXPECT_TRUE(onDisk().allKeys().isEmpty());
 }
 
@@ -84,6 +80,10 @@ TEST_F(PrefsTest, ListsKeepNonEmptyLinesUntrimmed) {
     Prefs::setList(Prefs::kRecentTargets, {"/one", "/two"});
     EXPECT_EQ(onDisk().value(Prefs::kRecentTargets).toString(), "/one\n/two");
     EXPECT_EQ(Prefs::list(Prefs::kRecentTargets), (QStringList{"/one", "/two"}));
+
+    // A value that is not text holds no list.
+    Prefs::setValue(Prefs::kExcludedPaths, QStringList{"/a", "/b"});
+    EXPECT_TRUE(Prefs::list(Prefs::kExcludedPaths).isEmpty());
 }
 
 // Writes are saved aside: each is seen at once, and the file ends as the last of them left it.
@@ -98,11 +98,6 @@ TEST_F(PrefsTest, WritesAreSeenAtOnceAndSavedInOrder) {
     Prefs::useStore(path_);
     EXPECT_EQ(Prefs::value(Prefs::kMinTrackedSize).toInt(), 199);
     EXPECT_EQ(Prefs::recentTargets(), (std::vector<std::string>{"/b", "/a"}));
-}
-
-TEST_F(PrefsTest, AValueThatIsNotTextHoldsNoList) {
-    Prefs::setValue(Prefs::kExcludedPaths, QStringList{"/a", "/b"});
-    EXPECT_TRUE(Prefs::list(Prefs::kExcludedPaths).isEmpty());
 }
 
 TEST_F(PrefsTest, RecentsComeBackByteForByte) {

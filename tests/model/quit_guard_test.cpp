@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -59,10 +58,7 @@ class QuitGuardTest : public ::testing::Test {
   protected:
     void SetUp() override {
         root_ = tree_.path().toStdString();
-        AppStateServices services = AppStateServices::standard();
-        services.cleanupDisk = CleanupModel::Disk::real("", ::getuid());
-        services.mountTops.emplace();
-        services.listVolumes = [] { return std::vector<VolumeInfo>{}; };
+        AppStateServices services = testing::offlineServices();
         services.clock = &clock_;
         services.isDemo = [] { return false; };
         services.fileOps = [this] { return std::static_pointer_cast<RemovalFileOps>(ops_); };
@@ -133,24 +129,6 @@ TEST_F(QuitGuardTest, WithoutARemovalTheQuitIsImmediate) {
     guard_->requestQuit();
     EXPECT_EQ(quits_, 1);
     EXPECT_FALSE(guard_->isWaiting());
-}
-
-TEST_F(QuitGuardTest, AQuitDuringARemovalWaitsForEveryItemThenQuits) {
-    const std::vector<std::string> folders = {folderWithFiles("a"), folderWithFiles("b"),
-                                              folderWithFiles("c")};
-    removeTicked();
-    guard_->requestQuit();
-    guard_->requestQuit();  // closing the window and choosing Quit both ask
-    EXPECT_EQ(quits_, 0);
-    EXPECT_TRUE(guard_->isWaiting());
-    EXPECT_GE(shown_, 1);  // the window stays up, with the removal's pill
-
-    letTheRemovalEnd();
-    EXPECT_EQ(quits_, 1);
-    EXPECT_FALSE(state_->confirm());  // the card it asked with went with the removal
-    for (const std::string& folder : folders)
-        EXPECT_FALSE(onDisk(folder)) << folder;
-    EXPECT_EQ(state_->sessionFreed() > 0, true);
 }
 
 TEST_F(QuitGuardTest, WhatStayedBehindIsShownInsteadOfQuitting) {
@@ -230,9 +208,10 @@ TEST_F(QuitGuardTest, ALongRemovalAsksAndStopsWhenToldTo) {
     }
 }
 
-// A quit that finds nothing left to remove, or whose removal takes its last item while the quit
-// waits, ends the removal's hold at once: what went is credited and the application ends, without
-// the card and without playing out the hold.
+// A quit waits for every item of the removal, once however often it is asked. One that finds
+// nothing left to remove, or whose removal takes its last item while the quit waits, ends the
+// removal's hold at once: what went is credited and the application ends, without the card and
+// without playing out the hold.
 TEST_F(QuitGuardTest, AQuitEndsTheHoldAtOnceWithWhatWentCredited) {
     enum class When { duringTheRun, duringTheHold, whileTheCardIsUp };
     for (When when : {When::duringTheRun, When::duringTheHold, When::whileTheCardIsUp}) {
@@ -251,6 +230,12 @@ TEST_F(QuitGuardTest, AQuitEndsTheHoldAtOnceWithWhatWentCredited) {
             ASSERT_EQ(holding.wait_for(10s), std::future_status::ready);
         }
         guard_->requestQuit();
+        if (when != When::duringTheHold) {
+            guard_->requestQuit();  // closing the window and choosing Quit both ask
+            EXPECT_EQ(quits_, 0);
+            EXPECT_TRUE(guard_->isWaiting());
+            EXPECT_GE(shown_, 1);  // the window stays up, with the removal's pill
+        }
         if (when == When::whileTheCardIsUp) {
             clock_.advance(QuitGuard::kPatience);
             ASSERT_TRUE(state_->confirm());

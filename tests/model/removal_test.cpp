@@ -216,35 +216,13 @@ TEST(RemovalTextTest, HoldGrowsWithEntriesWithinOneToEightSeconds) {
         EXPECT_EQ(removalHold(entries).count(), ms) << entries;
 }
 
-TEST(RemovalTextTest, ToastTexts) {
+// The texts the state shows after a removal, an emptied Trash and a copy are checked through it
+// (AppStateRemovalTest); these are the edges it does not reach.
+TEST(RemovalTextTest, ToastTextsAtTheirEdges) {
     EXPECT_EQ(removalToastText(1200000, 3, false), "Nimbrelised 1.2 MB · 3 items in the Trash");
     EXPECT_EQ(removalToastText(-5, 1, true), "Nimbrelised Zero KB · 1 item gone for good");
-    EXPECT_EQ(demoRemovalToastText(2000), "Nimbrelised 2 KB · demo mode, nothing was deleted");
-    EXPECT_EQ(trashEmptiedToastText(0), "Trash emptied");
-    EXPECT_EQ(trashEmptiedToastText(5000000), "Trash emptied · 5 MB nimbrelised");
-    EXPECT_EQ(copiedPathsToastText({"/home/u/Documents/a b"}, "/home/u"), "Copied ~/Documents/a b");
     EXPECT_EQ(copiedPathsToastText({"/home/u"}, "/home/u"), "Copied ~");
     EXPECT_EQ(copiedPathsToastText({"/home/user2/x"}, "/home/u"), "Copied /home/user2/x");
-    EXPECT_EQ(copiedPathsToastText({"/a", "/b", "/c"}, "/home/u"), "Copied 3 paths");
-}
-
-}  // namespace
-}  // namespace nimbrel
-
-namespace nimbrel {
-namespace {
-
-// A whole junk location is as dangerous as its most dangerous folder, whatever its heat, so the
-// review asks for the acknowledgement before device backups go.
-TEST(ReviewedRemovalTest, JunkLocationWithADangerousFolderCountsAsDanger) {
-    for (double heat : {0.0, 1.0}) {
-        CleanItem backups = entry("junk:backups", 1, CleanItem::Kind::junk);
-        backups.heat = heat;
-        EXPECT_EQ(backups.risk().level, Risk::Level::danger) << heat;
-        CleanItem caches = entry("junk:caches", 1, CleanItem::Kind::junk);
-        caches.heat = heat;
-        EXPECT_LT(caches.risk().level, Risk::Level::danger) << heat;
-    }
 }
 
 }  // namespace

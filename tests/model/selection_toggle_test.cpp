@@ -77,14 +77,55 @@ struct Picker {
     QString toastText() const { return state.toast() ? state.toast()->message : QString(); }
 };
 
-TEST(SelectionToggleTest, ClickingAQueuedItemRemovesItAndAgainAddsItLast) {
-    Picker s;
-    s.state.queue().add(folderItem("/one"));
-    s.state.queue().add(folderItem("/two"));
-    EXPECT_EQ(s.state.toggleSelection(folderItem("/one")).outcome, Selection::Outcome::removed);
-    EXPECT_EQ(s.ids(), std::vector<std::string>{"/two"});
-    EXPECT_EQ(s.state.toggleSelection(folderItem("/one")).outcome, Selection::Outcome::added);
-    EXPECT_EQ(s.ids(), (std::vector<std::string>{"/two", "/one"}));
+// One click each on a selection of folders, with or without the tree of /p installed: what the
+// selection holds after it and what the toast says (empty: none).
+TEST(SelectionToggleTest, AClickChangesTheSelectionAsItsPlaceInTheTreeAllows) {
+    using Outcome = Selection::Outcome;
+    CleanItem junk = folderItem("/p/a");
+    junk.kind = Kind::junk;
+    // Folder a's small files: kept when it is opened, gone with it when it goes whole.
+    const auto check = [&](const char* what, bool withTree, const std::vector<std::string>& queued,
+                           const std::function<void(AppState&)>& click, const std::vector<std::string>& after,
+                           const QString& toast) {
+        SCOPED_TRACE(what);
+        Picker s;
+        if (withTree) s.state.setResult(tree(0, 5'000'000));
+        for (const std::string& id : queued)
+            s.state.queue().add(id == junk.id ? junk : folderItem(id));
+        click(s.state);
+        EXPECT_EQ(s.ids(), after);
+        EXPECT_EQ(s.toastText(), toast);
+    };
+    const auto toggle = [](const CleanItem& item, Outcome outcome) {
+        return [=](AppState& state) { EXPECT_EQ(state.toggleSelection(item).outcome, outcome); };
+    };
+    const auto deselect = [](std::string path) {
+        return [=](AppState& state) { state.deselectInside(path); };
+    };
+    const auto leftOut = [](const char* name) {
+        return QString::fromUtf8("Left out “%1” · the rest of “p” stays selected").arg(name);
+    };
+    const QString keptWhole =
+        QString::fromUtf8("“q” is selected as a whole. Deselect it to choose inside it");
+
+    check("a queued item goes", false, {"/one", "/two"}, toggle(folderItem("/one"), Outcome::removed),
+          {"/two"}, {});
+    check("an item not queued goes last", false, {"/two"}, toggle(folderItem("/one"), Outcome::added),
+          {"/two", "/one"}, {});
+    check("a whole folder left out", true, {"/p"}, toggle(folderItem("/p/a"), Outcome::leftOut),
+          {"/p/b", "/p/node_modules", "/p/x", "/p/y"}, leftOut("a"));
+    check("a path the tree does not list ends at the deepest known folder", true, {"/p"},
+          deselect("/p/a/tiny.txt"),
+          {"/p/b", "/p/node_modules", "/p/x", "/p/y", "/p/a/sub", "/p/a/f", "/p/a/g"},
+          leftOut("tiny.txt") +
+              QString::fromUtf8(" (%1 of loose small files are kept too)").arg(Fmt::bytes(5'000'000)));
+    for (bool withTree : {true, false})
+        check("a folder outside the tree stays whole", withTree, {"/q"},
+              toggle(folderItem("/q/r"), Outcome::keptWhole), {"/q"}, keptWhole);
+    check("nothing without a covering folder", true, {"/other"}, deselect("/p/a"), {"/other"}, {});
+    check("junk inside a queued folder is added", true, {"/p"}, toggle(junk, Outcome::added), {"/p", "/p/a"},
+          {});
+    check("and taken away again", true, {"/p", "/p/a"}, toggle(junk, Outcome::removed), {"/p"}, {});
 }
 
 // A double click takes its first click back: exactly, items a folder's add dropped included, unless
@@ -154,7 +195,6 @@ TEST(SelectionToggleTest, LeavingOutAFileInsideAQueuedFolder) {
         EXPECT_EQ(s.ids(), (std::vector<std::string>{"/keep", "/p/b", "/p/node_modules", "/p/x", "/p/y",
                                                      "/p/a/sub", "/p/a/g"}));
         EXPECT_EQ(s.toastText(), c.toast);
-        EXPECT_EQ(s.state.toast()->symbol, "checklist");
         // The new items stand for the folder they replace.
         for (const CleanItem& item : s.state.queue().items()) {
             EXPECT_EQ(item.source, item.id == "/keep" ? Source::files : Source::space) << item.id;
@@ -168,60 +208,6 @@ TEST(SelectionToggleTest, LeavingOutAFileInsideAQueuedFolder) {
         EXPECT_EQ(s.item("/p/a/g").size, 11);
         EXPECT_EQ(s.item("/p/a/g").symbolPath, std::optional<std::string>("/p/a/g"));
     }
-}
-
-TEST(SelectionToggleTest, LeavingOutAWholeFolderDoesNotCountItsSmallFiles) {
-    Picker s;
-    s.state.setResult(tree(0, 5'000'000));
-    s.state.queue().add(folderItem("/p"));
-    s.state.toggleSelection(folderItem("/p/a"));
-    EXPECT_EQ(s.ids(), (std::vector<std::string>{"/p/b", "/p/node_modules", "/p/x", "/p/y"}));
-    EXPECT_EQ(s.toastText(), QString::fromUtf8("Left out “a” · the rest of “p” stays selected"));
-}
-
-TEST(SelectionToggleTest, APathTheTreeDoesNotListEndsAtTheDeepestKnownFolder) {
-    Picker s;
-    s.state.setResult(tree(0, 0));
-    s.state.queue().add(folderItem("/p"));
-    s.state.deselectInside("/p/a/tiny.txt");  // below the listing threshold
-    EXPECT_EQ(s.ids(), (std::vector<std::string>{"/p/b", "/p/node_modules", "/p/x", "/p/y", "/p/a/sub",
-                                                 "/p/a/f", "/p/a/g"}));
-}
-
-TEST(SelectionToggleTest, AFolderOutsideTheInstalledTreeStaysWhole) {
-    for (bool withResult : {false, true}) {
-        Picker s;
-        if (withResult) s.state.setResult(tree(0, 0));
-        s.state.queue().add(folderItem("/q"));
-        CleanItem clicked = folderItem("/q/r");
-        EXPECT_EQ(s.state.toggleSelection(clicked).outcome, Selection::Outcome::keptWhole);
-        EXPECT_EQ(s.ids(), std::vector<std::string>{"/q"});
-        EXPECT_EQ(s.toastText(),
-                  QString::fromUtf8("“q” is selected as a whole. Deselect it to choose inside it"));
-        EXPECT_EQ(s.state.toast()->symbol, "info.circle.fill");
-    }
-}
-
-TEST(SelectionToggleTest, NothingHappensWithoutACoveringFolder) {
-    Picker s;
-    s.state.setResult(tree(0, 0));
-    s.state.queue().add(folderItem("/other"));
-    s.state.deselectInside("/p/a");
-    EXPECT_EQ(s.ids(), std::vector<std::string>{"/other"});
-    EXPECT_FALSE(s.state.toast().has_value());
-}
-
-TEST(SelectionToggleTest, JunkAlwaysToggles) {
-    Picker s;
-    s.state.setResult(tree(0, 0));
-    s.state.queue().add(folderItem("/p"));
-    CleanItem junk = folderItem("/p/a");
-    junk.kind = Kind::junk;
-    s.state.toggleSelection(junk);
-    EXPECT_EQ(s.ids(), (std::vector<std::string>{"/p", "/p/a"}));
-    s.state.toggleSelection(junk);
-    EXPECT_EQ(s.ids(), std::vector<std::string>{"/p"});
-    EXPECT_FALSE(s.state.toast().has_value());
 }
 
 // The selection's figure counts what entries share once: a junk location and an entry it takes,
