@@ -76,8 +76,10 @@ struct DiskScanner {
                                  const RegionRules& rules, const CancelToken& token);
 
     // Measures one path without building a tree. With a token that fires, the result is flagged
-    // `cancelled` and carries no totals.
-    static DiskUsage usage(const std::string& path, const CancelToken* token = nullptr);
+    // `cancelled` and carries no totals. A file with several names counts once; with `counted`, once
+    // across every measure that shares it (the files already counted, added to as it goes).
+    static DiskUsage usage(const std::string& path, const CancelToken* token = nullptr,
+                           std::unordered_set<InodeKey>* counted = nullptr);
 };
 
 }  // namespace nimbrel

@@ -7,8 +7,10 @@
 #include <climits>
 #include <cstdlib>
 #include <optional>
+#include <unordered_set>
 
 #include "engine/disk_scanner.h"
+#include "engine/inode_key.h"
 #include "engine/localized.h"
 #include "engine/risk_catalog.h"
 #include "engine/safety_guard.h"
@@ -252,8 +254,10 @@ DiskUsage JunkLocation::measure() const {
     DiskUsage total;
     total.exists = !existingPaths().empty();
     total.readable = true;
-    auto add = [&total](const std::string& path) {
-        const DiskUsage u = DiskScanner::usage(path);
+    // A file with a name in two of its targets is one file: it counts once.
+    std::unordered_set<InodeKey> counted;
+    auto add = [&total, &counted](const std::string& path) {
+        const DiskUsage u = DiskScanner::usage(path, nullptr, &counted);
         total.size += u.size;
         total.items += u.items;
         if (!u.readable) total.readable = false;
@@ -263,7 +267,7 @@ DiskUsage JunkLocation::measure() const {
     if (kind == Kind::matching) {
         // An installer counts as one item whatever it holds; its readability does not matter here.
         for (const std::string& t : targets()) {
-            total.size += DiskScanner::usage(t).size;
+            total.size += DiskScanner::usage(t, nullptr, &counted).size;
             ++total.items;
         }
     } else if (kind == Kind::contents && !skipPrefixes.empty()) {

@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "engine/demo.h"
 #include "engine/disk_scanner.h"
 #include "engine/host_layout.h"
+#include "engine/inode_key.h"
 #include "engine/path_rules.h"
 #include "engine/risk_catalog.h"
 #include "model/background.h"
@@ -51,8 +53,11 @@ CleanupModel::Disk CleanupModel::Disk::real(std::optional<std::string> mountInfo
 
 std::vector<JunkEntry> CleanupModel::sizedTargets(const JunkLocation& location) {
     std::vector<JunkEntry> entries = JunkLocation::identified(location.targets());
+    // A file with names in two targets counts once, with the first that holds it: the targets add up
+    // to what the location holds.
+    std::unordered_set<InodeKey> counted;
     for (JunkEntry& entry : entries) {
-        DiskUsage usage = DiskScanner::usage(entry.path);
+        DiskUsage usage = DiskScanner::usage(entry.path, nullptr, &counted);
         entry.size = usage.exists ? usage.size : 0;
     }
     std::stable_sort(entries.begin(), entries.end(),

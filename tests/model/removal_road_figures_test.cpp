@@ -73,6 +73,32 @@ TEST_P(RemovalRoadTest, AJunkLocationRemovesWhatTheReviewListed) {
     std::filesystem::remove_all(cache);
 }
 
+// A file with names in two of a location's targets is one file: Deep Clean's figure, the targets the
+// review lists and what the removal credits count it once, as the disk gives it back.
+TEST_P(RemovalRoadTest, AFileNamedInTwoTargetsOfALocationCountsOnce) {
+    const std::string cache = HostLayout::current().home + "/.cache";
+    std::filesystem::remove_all(cache);
+    writeFile(cache + "/cacheA/x.bin", 40000);
+    std::filesystem::create_directories(cache + "/cacheB");
+    std::filesystem::create_hard_link(cache + "/cacheA/x.bin", cache + "/cacheB/y.bin");
+    writeFile(cache + "/cacheB/b.bin", 8000);
+    const int64_t holds = allocated(cache + "/cacheA/x.bin") + allocated(cache + "/cacheB/b.bin");
+    Road road(name("linked-targets"));
+    road.state->cleanup().measure();
+    settle();
+    EXPECT_EQ(road.state->cleanup().measurements().at("caches").size, holds);
+    road.state->toggleSelection(testing::cleanItem("junk:caches", 1, CleanItem::Kind::junk,
+                                                   CleanItem::Source::deepClean, "App Caches"));
+    road.review();
+    settle();
+    EXPECT_EQ(road.state->queue().items().front().size, holds);
+    road.remove(road.queued(), permanently());
+    EXPECT_TRUE(road.failures().empty());
+    EXPECT_FALSE(onDisk(cache + "/cacheA") || onDisk(cache + "/cacheB"));
+    EXPECT_EQ(road.state->sessionFreed(), holds);
+    std::filesystem::remove_all(cache);
+}
+
 // The review shows a ticked junk location as the targets it pinned when it opened, each sized then:
 // a folder that arrived after Deep Clean listed the location is in its list and its figure from the
 // first moment, and what the review showed is exactly what leaves; what arrives later stays.
