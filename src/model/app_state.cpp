@@ -361,13 +361,8 @@ void AppState::refreshVolumes() {
     });
 }
 
-namespace {
-
-// What `result` saw of each entry of `items` it holds: a folder of its tree for a folder or build
-// product, a listed file for a file. An entry it holds as something else, or not at all, is left
-// out. Each folder holding entries is indexed once, so many entries of one wide folder stay cheap.
-std::unordered_map<std::string, CleanQueue::Seen> seenByScan(const ScanResult& result,
-                                                             const std::vector<CleanItem>& items) {
+std::unordered_map<std::string, CleanQueue::Seen> AppState::seenByScan(const ScanResult& result,
+                                                                       const std::vector<CleanItem>& items) {
     std::unordered_map<std::string, CleanQueue::Seen> seen;
     if (!result.root()) return seen;
     std::unordered_map<std::string, std::vector<const CleanItem*>> byFolder;
@@ -403,8 +398,6 @@ std::unordered_map<std::string, CleanQueue::Seen> seenByScan(const ScanResult& r
     }
     return seen;
 }
-
-}  // namespace
 
 void AppState::scan(const std::string& target) {
     if (isScanning_) stopScan();

@@ -278,6 +278,11 @@ class AppState : public QObject {
     friend class RemovalRoad;
 
     QThreadPool& scanPool() const;
+    // What `result` holds of each entry of `items`: a folder of its tree for a folder or build
+    // product, a listed file for a file. An entry it holds as something else, or not at all, is left
+    // out. Each folder holding entries is indexed once, so many entries of one wide folder stay cheap.
+    static std::unordered_map<std::string, CleanQueue::Seen> seenByScan(const ScanResult& result,
+                                                                        const std::vector<CleanItem>& items);
     void stopScan();
     void followShownResult();
     // Keeps what `result` could not read as the report Settings and the welcome header show; `tell`

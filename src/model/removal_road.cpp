@@ -813,7 +813,40 @@ bool RemovalRoad::applyMeasured(MeasuredTree& measured, FilesModel::Pruning* fil
     // What the tree let go of (removed subtrees, the old file lists, the walks, what measuring
     // left) is freed aside.
     state_.utilityPool().start([change = std::move(change)]() mutable { change = {}; });
+    reweighQueue();
     return true;
+}
+
+void RemovalRoad::reweighQueue() {
+    const std::shared_ptr<ScanResult> tree = state_.result_;
+    if (!tree || state_.queue().items().empty()) return;
+    const uint64_t pass = ++reweighing_;
+    Background::run(
+        state_.userPool(), this,
+        [tree, readers = state_.resultReaders_, selection = state_.queue().snapshot()]() mutable {
+            std::pair<uint64_t, std::unordered_map<std::string, int64_t>> weighed;
+            {
+                std::shared_lock reading(*readers);
+                weighed.first = tree->changeCount();
+                const auto seen = AppState::seenByScan(*tree, *selection);
+                for (const CleanItem& item : *selection) {
+                    const auto now = seen.find(item.id);
+                    if (now == seen.end() || now->second.size == item.size) continue;
+                    // A folder the tree cannot read whole keeps the best figure known of it (what
+                    // was there less what went), not the part that could be read.
+                    if (item.kind != CleanItem::Kind::file)
+                        if (const auto node = tree->node(item.id); node && node->unreadable() > 0) continue;
+                    weighed.second.emplace(item.id, now->second.size);
+                }
+            }
+            selection.reset();  // the queue need not copy its list to change it
+            return weighed;
+        },
+        [this, pass, tree](std::pair<uint64_t, std::unordered_map<std::string, int64_t>> weighed) {
+            // A newer pass, another tree or a change since: that one's answer counts.
+            if (pass != reweighing_ || state_.result_ != tree || tree->changeCount() != weighed.first) return;
+            state_.queue().resize(weighed.second);
+        });
 }
 
 void RemovalRoad::remeasure(Touched touched) {
@@ -889,6 +922,7 @@ void RemovalRoad::applyRemoval(const std::unordered_set<std::string>& paths) {
     state_.bumpRevision();
     if (tree) state_.utilityPool().start([change = std::move(change)]() mutable { change = {}; });
     if (outermost.size() > 1024) Background::dispose(std::move(outermost));
+    reweighQueue();
 }
 
 }  // namespace nimbrel

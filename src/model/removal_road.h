@@ -129,6 +129,9 @@ class RemovalRoad : public QObject {
                        DuplicatesModel::Pruning* twins = nullptr);
     // Measures what is waiting to be measured again, unless a removal runs or a measure is under way.
     void measurePending();
+    // Gives what stays ticked what the tree now holds of it, read aside: a change elsewhere can
+    // change that (a folder that lost what the review took out of it, a file whose other name went).
+    void reweighQueue();
     // Makes the file operations of a removal; called on the worker that runs it.
     std::function<std::shared_ptr<RemovalFileOps>()> fileOps(std::vector<PinnedFolder> pinned = {}) const;
     RemovalSources diskSources() const;
@@ -158,6 +161,7 @@ class RemovalRoad : public QObject {
     // What waits to be measured again in the current result, and whether a measure is under way.
     Touched pending_;
     bool measuring_ = false;
+    uint64_t reweighing_ = 0;  // the newest reweighQueue pass; an older one's answer is dropped
     // The running removal's items, and how many its worker dealt with; unset once it is back.
     struct Count {
         std::atomic<size_t> items{0};

@@ -354,5 +354,41 @@ TEST_P(RemovalRoadTest, EntriesNamingOnePlaceByTwoPathsOverlap) {
     }
 }
 
+// What the review left out stays ticked at what the tree now holds of it, as one ticked afresh
+// would: a folder that lost what a location inside it took weighs what is left, a folder whose file
+// lost its other name weighs that file too (and frees it, unless that name went to the Trash).
+TEST_P(RemovalRoadTest, WhatStaysTickedWeighsWhatTheTreeNowHolds) {
+    const std::string home = HostLayout::current().home;
+    plant(home, {{".npm/_cacache/c.bin", 16384},
+                 {".npm/top.bin", 4096},
+                 {".cache/cacheA/x.bin", 40960},
+                 {".cache/cacheB/b.bin", 4096}});
+    std::filesystem::create_hard_link(home + "/.cache/cacheA/x.bin", home + "/.cache/cacheB/y.bin");
+    Road road(name("reweighed"));
+    scanAndMeasure(road, home);
+    for (const char* tick : {".npm", "junk:pkgcaches", ".cache/cacheA", ".cache/cacheB"})
+        tickIn(road, tick, home);
+    ASSERT_EQ(road.queued().size(), 4u);
+    road.review();
+    const std::unordered_set<std::string> stay = {home + "/.npm", home + "/.cache/cacheB"};
+    std::unordered_set<std::string> ids = road.queued();
+    for (const std::string& id : stay)
+        ids.erase(id);
+    road.remove(ids, permanently());
+    settle();
+    EXPECT_TRUE(road.failures().empty());
+    expectOnDisk(home, {".npm/top.bin", ".cache/cacheB/y.bin"}, {".npm/_cacache/c.bin", ".cache/cacheA"});
+    ASSERT_EQ(road.queued(), stay);
+    std::unordered_map<std::string, int64_t> weighs;
+    for (const CleanItem& item : road.state->queue().items())
+        weighs[item.id] = item.size;
+    EXPECT_EQ(weighs[home + "/.npm"], allocated(home + "/.npm/top.bin"));
+    const int64_t y = allocated(home + "/.cache/cacheB/y.bin"), b = allocated(home + "/.cache/cacheB/b.bin");
+    EXPECT_EQ(weighs[home + "/.cache/cacheB"], y + b);
+    // In the Trash the file keeps its other name: there it frees nothing.
+    EXPECT_EQ(road.state->selection().total(), weighs[home + "/.npm"] + b + (permanently() ? y : 0));
+    plant(home, {});
+}
+
 }  // namespace
 }  // namespace nimbrel
