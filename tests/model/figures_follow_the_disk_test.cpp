@@ -206,12 +206,20 @@ TEST_P(RemovalRoadTest, DeepCleanFollowsARemovalFromSpace) {
     ASSERT_NE(caches, locations.end());
     road.state->cleanup().loadContents(*caches, true);
     settle();
+    // App Caches, ticked too, is left out in the review: it stays ticked at what it holds after.
+    road.state->toggleSelection(testing::cleanItem("junk:caches",
+                                                   road.state->cleanup().measurements().at("caches").size,
+                                                   CleanItem::Kind::junk, CleanItem::Source::deepClean));
     road.tick(".cache/" + name("cacheA"));
-    road.removeAll(permanently());
+    road.review();
+    road.remove({cacheA}, permanently());
     settle();
     EXPECT_FALSE(onDisk(cacheA));
     EXPECT_EQ(road.state->cleanup().measurements().at("caches"),
               CleanupModel::Disk::real("", ::getuid()).measure(*caches));
+    ASSERT_EQ(road.queued(), std::unordered_set<std::string>{"junk:caches"});
+    EXPECT_EQ(road.state->queue().items().front().size,
+              road.state->cleanup().measurements().at("caches").size);
     const auto listed = road.state->cleanup().contents().find("caches");
     if (listed != road.state->cleanup().contents().end()) {
         for (const JunkEntry& entry : listed->second)

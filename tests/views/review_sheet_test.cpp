@@ -311,8 +311,8 @@ TEST_F(ReviewSheetTest, ChangesUpdateTheRowsInPlace) {
     many.push_back(space);
     const CleanItem caches = testJunkItem("caches", "caches", 5'000);
     many.push_back(caches);
-    state_->queue().add(many);
     state_->cleanup().loadDemo();  // the demo lists what the caches hold
+    state_->queue().add(many);
     ReviewSheet sheet(*state_);
     open(sheet);
     QScrollBar* bar = sheet.listScroll()->verticalScrollBar();
