@@ -180,7 +180,8 @@ class TreeRemeasure::Planner {
             if (rest.empty()) {
                 const DirNode* fresh = freshFolder(path);
                 weights[path] = {folder->size(), fresh ? fresh->size() : 0, folder->fileCount(),
-                                 fresh ? fresh->fileCount() : 0, readWhole(path)};
+                                 fresh ? fresh->fileCount() : 0,
+                                 fresh ? fresh->unreadable() == 0 : readWhole(path)};
                 continue;
             }
             if (rest.find('/') != std::string_view::npos) continue;
@@ -189,7 +190,7 @@ class TreeRemeasure::Planner {
             const DirNode* fresh = freshFolder(PathRules::parent(path));
             const FileItem* now = fresh ? fileIn(*fresh, rest) : nullptr;
             // A file found again was read; a package's unreadable entries count for its folder.
-            const bool read = now && !now->isPackage ? true : readWhole(path);
+            const bool read = (now && !now->isPackage) || readWhole(path);
             weights[path] = {was->size, now ? now->size : 0, was->fileCount, now ? now->fileCount : 0, read};
         }
     }
