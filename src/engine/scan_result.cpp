@@ -28,12 +28,11 @@ void lowerCategories(std::map<FileCategory, CategoryTotal>& totals,
 
 }  // namespace
 
-void ScanResult::lowerUpwards(DirNode* from, std::int64_t size, std::int64_t files, std::int64_t unreadable) {
-    for (DirNode* n = from; n; n = n->parent_) {
-        lower(n->size_, size);
-        lower(n->fileCount_, files);
-        lower(n->unreadable_, unreadable);
-    }
+void ScanResult::shiftFigures(DirNode& folder, std::int64_t size, std::int64_t files,
+                              std::int64_t unreadable) {
+    lower(folder.size_, -size);
+    lower(folder.fileCount_, -files);
+    lower(folder.unreadable_, -unreadable);
 }
 
 std::vector<std::shared_ptr<DirNode>> ScanResult::detach(const std::vector<DirNode*>& folders) {
@@ -93,12 +92,10 @@ TreeChange ScanResult::prune(ScanPrune plan) {
     if (!plan.isFor(*this)) return change;
     ++changes_;
     for (const ScanPrune::Lowering& l : plan.lowerings_)
-        lowerUpwards(l.from, l.size, l.files, l.unreadable);
-    for (const ScanPrune::Lowering& l : plan.summed_) {
-        lower(l.from->size_, l.size);
-        lower(l.from->fileCount_, l.files);
-        lower(l.from->unreadable_, l.unreadable);
-    }
+        for (DirNode* n = l.from; n; n = n->parent_)
+            shiftFigures(*n, -l.size, -l.files, -l.unreadable);
+    for (const ScanPrune::Lowering& l : plan.summed_)
+        shiftFigures(*l.from, -l.size, -l.files, -l.unreadable);
     lowerCategories(categoryTotals_, plan.categories_);
     change.detached = detach(plan.detached_);
     if (!plan.listed_.empty() || !plan.files_.empty())

@@ -158,8 +158,8 @@ class ScanResult {
     friend class ScanPrune;
     friend class TreeRemeasure;
     friend struct TreeBuild;
-    // Lowers `from` and every folder above it.
-    static void lowerUpwards(DirNode* from, std::int64_t size, std::int64_t files, std::int64_t unreadable);
+    // Moves the folder's own figures by these amounts, none below zero.
+    static void shiftFigures(DirNode& folder, std::int64_t size, std::int64_t files, std::int64_t unreadable);
     // Takes the folders out of their parents' children. Returns them: the last owners of their
     // subtrees.
     static std::vector<std::shared_ptr<DirNode>> detach(const std::vector<DirNode*>& folders);

@@ -118,11 +118,8 @@ void TreeRemeasure::reshape(Plan& plan, TreeChange& change) {
     }
     for (auto& folder : ScanResult::detach(plan.gone))
         change.detached.push_back(std::move(folder));
-    for (const Plan::Lift& r : plan.raised) {
-        r.from->size_ = std::max<std::int64_t>(0, r.from->size_ + r.size);
-        r.from->fileCount_ = std::max<std::int64_t>(0, r.from->fileCount_ + r.files);
-        r.from->unreadable_ = std::max<std::int64_t>(0, r.from->unreadable_ + r.unreadable);
-    }
+    for (const Plan::Lift& r : plan.raised)
+        ScanResult::shiftFigures(*r.from, r.size, r.files, r.unreadable);
     const auto larger = [](const auto& a, const auto& b) { return a->size_ > b->size_; };
     for (DirNode* n : plan.resort)
         if (!std::is_sorted(n->children_.begin(), n->children_.end(), larger))
