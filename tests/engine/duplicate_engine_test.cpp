@@ -286,7 +286,8 @@ TEST(DuplicateEngine, StatusTexts) {
 }
 
 // Paths that are not one readable regular file of their own never make a twin: gone since the scan,
-// a second name of the same file, a symbolic link, a FIFO (which must not block), a folder.
+// a second name of the same file, a symbolic link, a FIFO (which must not block), a folder, a file
+// whose read fails (it must not hash as if it ended there, or two such files would "match").
 TEST(DuplicateEngine, OnlyDistinctRegularFilesBecomeTwins) {
     test::TempTree dir;
     const std::string& d = dir.root();
@@ -310,12 +311,14 @@ TEST(DuplicateEngine, OnlyDistinctRegularFilesBecomeTwins) {
         {"symbolic link", {"orig", "symlink"}, {}},
         {"fifo", {"orig", "fifo"}, {}},
         {"folder", {"folder", "orig"}, {}},
+        // Reading a process's memory at address 0 fails with EIO, on a regular file.
+        {"read error", {"/proc/self/mem", "/proc/" + std::to_string(::getpid()) + "/mem"}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<FileItem> files;
         for (const auto& n : c.names)
-            files.push_back(item(d + "/" + n, 4096));
+            files.push_back(item(n.starts_with('/') ? n : d + "/" + n, 4096));
         CancelToken token;
         auto groups = DuplicateEngine::find(files, token, {}, 2);
         ASSERT_TRUE(groups.has_value());
@@ -326,18 +329,6 @@ TEST(DuplicateEngine, OnlyDistinctRegularFilesBecomeTwins) {
             EXPECT_THAT(paths((*groups)[0]), testing::UnorderedElementsAreArray(c.twins));
         }
     }
-}
-
-// A file whose read fails must not hash as if it ended there: two such files would "match".
-TEST(DuplicateEngine, ReadErrorsJoinNoGroup) {
-    // Reading a process's memory at address 0 fails with EIO, on a regular file.
-    const std::string failing = "/proc/self/mem";
-    CancelToken token;
-    std::vector<FileItem> files = {item(failing, 100),
-                                   item("/proc/" + std::to_string(::getpid()) + "/mem", 100)};
-    auto groups = DuplicateEngine::find(files, token);
-    ASSERT_TRUE(groups.has_value());
-    EXPECT_TRUE(groups->empty());
 }
 
 TEST(DuplicateEngine, CancelledInEitherStageReturnsNothing) {
