@@ -58,11 +58,8 @@ TEST(VolumeInfo, ShowsOnlyWholeOnDiskVolumesOutsideSystemPlaces) {
         {"/snap/core/123", "squashfs", "/", false},
         {"/var/lib/docker/overlay2/x/merged", "overlay", "/", false},
         {"/var/lib/docker/btrfs", "btrfs", "/", false},
-        {"/mnt/nas", "nfs4", "/", true},
+        // nfs4, cifs, smb3 and fuse.sshfs shares are listed by the test of network shares below.
         {"/mnt/old-nas", "nfs", "/", true},
-        {"/mnt/share", "cifs", "/", true},
-        {"/mnt/smb", "smb3", "/", true},
-        {"/home/u/remote", "fuse.sshfs", "/", true},
         {"/home/u/remote2", "sshfs", "/", true},
         {"/run/user/1000/gvfs", "fuse.gvfsd-fuse", "/", false},
         {"/run/something", "ext4", "/", false},
