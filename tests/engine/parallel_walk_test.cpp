@@ -7,6 +7,7 @@
 #include <atomic>
 #include <climits>
 #include <iostream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,15 @@ int compareWalkers(const std::string& root, bool followRoot) {
     return mismatches;
 }
 
+// How many visits of each kind a sequential walk of `root` makes.
+std::map<WalkEntry::Kind, int> kinds(const std::string& root) {
+    std::map<WalkEntry::Kind, int> out;
+    TreeWalker walker(root, true);
+    while (const WalkEntry* e = walker.read())
+        ++out[e->kind];
+    return out;
+}
+
 TEST(ParallelTreeWalker, VisitsExactlyLikeTheSequentialWalk) {
     ScanTree t;
     buildMixedTree(t);
@@ -97,13 +107,9 @@ TEST(ParallelTreeWalker, MeetsUnreadableFoldersLikeTheSequentialWalk) {
     int rc = test::asNobody([&] {
         int mismatches = compareWalkers(t.root(), true) + compareWalkers(t.path("closed"), true);
         // The walk must really have met what it is about.
-        TreeWalker walker(t.root(), true);
-        int unreadable = 0, noStatus = 0;
-        while (const WalkEntry* e = walker.read()) {
-            unreadable += e->kind == WalkEntry::Kind::directoryUnreadable;
-            noStatus += e->kind == WalkEntry::Kind::noStat;
-        }
-        return mismatches + (unreadable == 3 ? 0 : 50) + (noStatus == 1 ? 0 : 60);
+        auto met = kinds(t.root());
+        return mismatches + (met[WalkEntry::Kind::directoryUnreadable] == 3 ? 0 : 50) +
+               (met[WalkEntry::Kind::noStat] == 1 ? 0 : 60);
     });
     ASSERT_NE(rc, 120) << "cannot switch to an unprivileged user";
     EXPECT_EQ(rc, 0);
@@ -136,14 +142,9 @@ TEST(ParallelTreeWalker, DeepAndLongPathsLikeTheSequentialWalk) {
         ASSERT_GT(chain.path(130).size(), 1u * PATH_MAX);
 
         EXPECT_EQ(compareWalkers(t.root(), true), 0);
-        TreeWalker walker(t.root(), true);
-        int unreadable = 0, files = 0;
-        while (const WalkEntry* e = walker.read()) {
-            unreadable += e->kind == WalkEntry::Kind::directoryUnreadable;
-            files += e->kind == WalkEntry::Kind::file;
-        }
-        EXPECT_EQ(unreadable, 0);
-        EXPECT_EQ(files, chain.files);
+        auto met = kinds(t.root());
+        EXPECT_EQ(met[WalkEntry::Kind::directoryUnreadable], 0);
+        EXPECT_EQ(met[WalkEntry::Kind::file], chain.files);
 
         ScanOptions everything;
         everything.minTrackedSize = 1;
