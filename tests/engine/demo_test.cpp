@@ -10,15 +10,6 @@
 namespace nimbrel {
 namespace {
 
-std::vector<const DirNode*> allFolders(const DirNode& root) {
-    std::vector<const DirNode*> out{&root};
-    for (size_t i = 0; i < out.size(); ++i) {
-        for (const auto& c : out[i]->children())
-            out.push_back(c.get());
-    }
-    return out;
-}
-
 TEST(Demo, FlagIsTheExactArgumentAnywhere) {
     const std::pair<std::vector<std::string>, bool> cases[] = {
         {{"nimbrel", "-demo"}, true},
@@ -104,22 +95,17 @@ TEST(Demo, TheSampleAddsUpAsAScanWould) {
     auto result = Demo::scanResult(1);
     const DirNode& root = *result->root();
     test::expectConsistent(root);
-    const std::vector<const DirNode*> folders = allFolders(root);
-    EXPECT_EQ(result->totalDirs(), int64_t(folders.size()));
     EXPECT_EQ(result->totalFiles(), root.fileCount());
-    CategoryTotal kinds;
-    for (const auto& [kind, total] : result->categoryTotals()) {
-        kinds.size += total.size;
-        kinds.count += total.count;
-    }
-    EXPECT_EQ(kinds.size, root.size());
-    EXPECT_EQ(kinds.count, root.fileCount());
-    for (const DirNode* n : folders) {
-        for (const auto& f : n->files())
-            EXPECT_EQ(f.path, n->path() + "/" + f.name);
-        EXPECT_TRUE(std::is_sorted(n->children().begin(), n->children().end(),
+    EXPECT_EQ(test::kindsTogether(*result), (CategoryTotal{root.size(), root.fileCount()}));
+    int64_t folders = 0;
+    forEachFolder(root, [&](const DirNode& n) {
+        ++folders;
+        for (const auto& f : n.files())
+            EXPECT_EQ(f.path, n.path() + "/" + f.name);
+        EXPECT_TRUE(std::is_sorted(n.children().begin(), n.children().end(),
                                    [](const auto& a, const auto& b) { return a->size() > b->size(); }));
-    }
+    });
+    EXPECT_EQ(result->totalDirs(), folders);
     const auto& files = result->files();
     EXPECT_TRUE(std::is_sorted(files.begin(), files.end(),
                                [](const auto& a, const auto& b) { return a.size > b.size; }));

@@ -82,6 +82,16 @@ inline void expectConsistent(const DirNode& node) {
     EXPECT_EQ(node.size(), size) << node.path();
 }
 
+// The result's kinds together: a scan's add up to its root's figures.
+inline CategoryTotal kindsTogether(const ScanResult& r) {
+    CategoryTotal sum;
+    for (const auto& [kind, total] : r.categoryTotals()) {
+        sum.size += total.size;
+        sum.count += total.count;
+    }
+    return sum;
+}
+
 // Every entry of the flat list is an item its folder still holds, in a folder still in the tree (a
 // reference left behind would read another item, or freed memory); else what is wrong.
 inline std::string listedFromTheTree(const ScanResult& r) {
