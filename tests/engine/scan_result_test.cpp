@@ -136,12 +136,7 @@ TEST_F(ResultFixture, RemovingAFolderTakesItsWholeSubtree) {
     // The unlisted rest (450 bytes in 4 files of code) leaves its own kind, and only that.
     EXPECT_EQ(result.categoryTotals().at(FileCategory::code), (CategoryTotal{0, 0}));
     EXPECT_EQ(result.categoryTotals().at(FileCategory::other), (CategoryTotal{100, 1}));
-    CategoryTotal sum;
-    for (const auto& [category, total] : result.categoryTotals()) {
-        sum.size += total.size;
-        sum.count += total.count;
-    }
-    EXPECT_EQ(sum, (CategoryTotal{root->size(), root->fileCount()}));
+    EXPECT_EQ(test::kindsTogether(result), (CategoryTotal{root->size(), root->fileCount()}));
     ASSERT_EQ(result.artifacts().size(), 1u);
     EXPECT_EQ(result.artifacts()[0].path, "/r/ab");
     test::expectConsistent(*root);
