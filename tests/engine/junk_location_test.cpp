@@ -34,25 +34,14 @@ std::vector<std::string> sorted(std::vector<std::string> v) {
 
 }  // namespace
 
-// The texts name each host's own things.
-TEST(JunkLocation, TextsNameEachHostsOwnThings) {
-    const auto mac = JunkLocation::all(HostLayout::macOS("/Users/u/"));
-    const auto lin = JunkLocation::all(HostLayout::linux("/home/u"));
-    struct Text {
-        const char* id;
-        std::string mac, linux;
-    } texts[] = {
-        {"caches", byId(mac, "caches").detail, byId(lin, "caches").detail},
-        {"installers", byId(mac, "installers").detail, byId(lin, "installers").detail},
-        {"installers tag", byId(mac, "installers").blurb(), byId(lin, "installers").blurb()},
-    };
-    for (const Text& t : texts) {
-        EXPECT_NE(t.mac, t.linux) << t.id;
-        for (const char* macWord : {"com.apple", "Apple", ".dmg", ".xip"})
-            EXPECT_EQ(t.linux.find(macWord), std::string::npos) << t.id << ": " << t.linux;
-    }
-    EXPECT_NE(byId(mac, "caches").detail.find("com.apple.*"), std::string::npos);
-    EXPECT_NE(byId(lin, "installers").detail.find(".deb, .rpm, .AppImage, .flatpakref"), std::string::npos);
+// The caches' text names each host's own things: Apple's caches on a Mac only. (The installers'
+// texts are checked with the installers rule, in the risk catalogue's tests.)
+TEST(JunkLocation, CachesTextNamesEachHostsOwnThings) {
+    const std::string mac = byId(JunkLocation::all(HostLayout::macOS("/Users/u/")), "caches").detail;
+    const std::string lin = byId(JunkLocation::all(HostLayout::linux("/home/u")), "caches").detail;
+    EXPECT_NE(mac.find("com.apple.*"), std::string::npos);
+    for (const char* macWord : {"com.apple", "Apple", ".dmg", ".xip"})
+        EXPECT_EQ(lin.find(macWord), std::string::npos) << lin;
 }
 
 TEST(JunkLocation, TargetsSkipPrefixesMatchExtensionsAndIgnoreMissingFolders) {
