@@ -111,12 +111,6 @@ bool keepsAnotherName(const ScanResult& result, const FileItem& file, std::uint6
 
 }  // namespace
 
-bool LinkedBytes::namedElsewhere(const ScanResult& result, const FileItem& file) {
-    if (result.links().empty() || file.isPackage) return false;
-    const std::optional<std::uint64_t> device = DeviceNumbers::device(file.deviceNumber);
-    return device && keepsAnotherName(result, file, *device);
-}
-
 std::unordered_set<std::int64_t> LinkedBytes::namedElsewhere(const ScanResult& result,
                                                              const std::vector<const FileItem*>& files) {
     std::unordered_set<std::int64_t> out;

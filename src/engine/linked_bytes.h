@@ -62,9 +62,7 @@ struct LinkedBytes {
     // disk: for the worker that measures the change, before the result takes it (restate()).
     static LinkCounts recount(const ScanResult& result, const std::unordered_set<std::string>& taken);
 
-    // Whether removing the listed file alone frees nothing: its file keeps another name.
-    static bool namedElsewhere(const ScanResult& result, const FileItem& file);
-    // Those of `files`, by id.
+    // Those of `files` (by id) whose removal alone frees nothing: their file keeps another name.
     static std::unordered_set<std::int64_t> namedElsewhere(const ScanResult& result,
                                                            const std::vector<const FileItem*>& files);
 };
