@@ -30,25 +30,26 @@ TEST(FileActions, LaunchFailuresGiveMinusOneAndAMessage) {
     }
 }
 
+// Both streams come back together with the status; arguments pass verbatim, and output that is not
+// UTF-8 comes back repaired.
 TEST(FileActions, StatusAndOutputOfBothStreams) {
     const struct {
-        std::string script;
+        std::string exe;
+        std::vector<std::string> arguments;
         int32_t status;
         std::string output;
     } cases[] = {
-        {"echo out; echo err >&2; echo out2", 0, "out\nerr\nout2\n"},
-        {"echo only-errors >&2; exit 3", 3, "only-errors\n"},
-        {"printf 'no newline  '", 0, "no newline  "},
-        {"kill -9 $$", 9, ""},
-        {"read line; echo \"[$line]\"", 0, "[]\n"},  // standard input is empty
+        {"/bin/sh", {"-c", "echo out; echo err >&2; echo out2"}, 0, "out\nerr\nout2\n"},
+        {"/bin/sh", {"-c", "echo only-errors >&2; exit 3"}, 3, "only-errors\n"},
+        {"/bin/sh", {"-c", "printf 'no newline  '"}, 0, "no newline  "},
+        {"/bin/sh", {"-c", "kill -9 $$"}, 9, ""},
+        {"/bin/sh", {"-c", "read line; echo \"[$line]\""}, 0, "[]\n"},  // standard input is empty
+        {"/usr/bin/printf", {"%s|", "a b", "\"q\"", "$HOME", "*", ""}, 0, "a b|\"q\"|$HOME|*||"},
+        {"/usr/bin/printf", {"a\\377b\\303\\251"}, 0, "a\uFFFDb\u00E9"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(sh(c.script), (CommandResult{c.status, c.output})) << c.script;
-}
-
-TEST(FileActions, ArgumentsArePassedVerbatim) {
-    const CommandResult r = FileActions::run("/usr/bin/printf", {"%s|", "a b", "\"q\"", "$HOME", "*", ""});
-    EXPECT_EQ(r, (CommandResult{0, "a b|\"q\"|$HOME|*||"}));
+        EXPECT_EQ(FileActions::run(c.exe, c.arguments), (CommandResult{c.status, c.output}))
+            << testing::PrintToString(c.arguments);
 }
 
 TEST(FileActions, LargeOutputOnStandardErrorIsReadWhole) {
@@ -58,10 +59,7 @@ TEST(FileActions, LargeOutputOnStandardErrorIsReadWhole) {
     EXPECT_EQ(r.output.find_first_not_of('x'), 1'000'000u);
 }
 
-TEST(FileActions, InvalidUtf8ComesBackRepaired) {
-    EXPECT_EQ(FileActions::run("/usr/bin/printf", {"a\\377b\\303\\251"}),
-              (CommandResult{0, "a\uFFFDb\u00E9"}));
-
+TEST(FileActions, InvalidUtf8IsRepaired) {
     const std::pair<std::string, std::string> cases[] = {
         {"plain", "plain"},
         {"\xE2\x82\xAC \xF0\x9F\x98\x80", "\u20AC \U0001F600"},
