@@ -148,7 +148,7 @@ bool TreeRemeasure::Measuring::keeps(const Region& region, std::string_view name
     }
     auto package = region.packages.find(name);
     return package != region.packages.end() && package->second->inode == inode &&
-           package->second->deviceNumber == DeviceNumbers::number(device);
+           DeviceNumbers::device(package->second->deviceNumber) == device;
 }
 
 bool TreeRemeasure::Measuring::covered(const std::string& path) const {
