@@ -121,8 +121,8 @@ TEST(JunkLocation, LinkedFoldersAreReadWhereTheyLeadButNeverIntoKeptFolders) {
     EXPECT_EQ(measured.items, 2);
 }
 
-// A location measures its targets only, an installer or an item whole, a hard-linked file once, and
-// a location without folders as missing.
+// A location measures its targets only, an installer or an item whole, a hard-linked file once (its
+// names in two targets too), and a location without folders as missing.
 TEST(JunkLocationMeasure, OnlyTargetsEachWholeAndHardLinksOnce) {
     TempHome t;
     const auto all = JunkLocation::all(HostLayout::linux(t.home));
@@ -147,6 +147,7 @@ TEST(JunkLocationMeasure, OnlyTargetsEachWholeAndHardLinksOnce) {
     const std::string npm = t.file(".npm/_cacache/content/a", 50'000);
     fs::create_hard_link(npm, t.home + "/.npm/_cacache/content/a-link");
     const std::string pnpm = t.file(".local/share/pnpm/store/v3/b", 20'000);
+    fs::create_hard_link(npm, t.home + "/.local/share/pnpm/store/v3/a-in-another-target");
     EXPECT_EQ(byId(all, "pkgcaches").measure(), (DiskUsage{allocated(npm) + allocated(pnpm), 2, true, true}));
 }
 
