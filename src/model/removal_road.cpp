@@ -83,6 +83,13 @@ struct RemovalOutcome {
 
 namespace {
 
+// What the folder at `path` is, links followed; nothing when it is no folder.
+std::optional<InodeKey> folderKey(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+    return InodeKey{uint64_t(st.st_dev), uint64_t(st.st_ino)};
+}
+
 // How the tree spells a path it may hold under another: one reached through a linked folder (a junk
 // location behind a linked ~/.cache), or through a second mount of a folder it holds, by the path the
 // tree has the place under. Reads the disk, for paths outside the tree only.
@@ -115,11 +122,9 @@ class TreeSpelling {
             });
         }
         auto [known, added] = held_.try_emplace(path, nullptr);
-        struct stat st {};
-        if (added && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-            if (auto held = folders_.find(InodeKey{uint64_t(st.st_dev), uint64_t(st.st_ino)});
-                held != folders_.end())
-                known->second = held->second;
+        if (added)
+            if (const std::optional<InodeKey> key = folderKey(path))
+                if (auto held = folders_.find(*key); held != folders_.end()) known->second = held->second;
         return known->second;
     }
 
@@ -291,11 +296,7 @@ RemovalSources RemovalRoad::diskSources() const {
         return lister->ops->list(folder, expected);
     };
     sources.leads = state_.pathLeads();
-    sources.folderKey = [](const std::string& folder) -> std::optional<InodeKey> {
-        struct stat st {};
-        if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
-        return InodeKey{uint64_t(st.st_dev), uint64_t(st.st_ino)};
-    };
+    sources.folderKey = &folderKey;
     sources.normalize = &DiskScanner::normalize;
     sources.guard = [mountTops = state_.services_.mountTops] { return removalGuard(mountTops); };
     // A location ticked before the review opened goes through its folders only while they still
