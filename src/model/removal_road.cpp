@@ -228,6 +228,8 @@ RemovalRoad::RemovalRoad(AppState& state) : QObject(&state), state_(state) {
     connect(&state.queue(), &CleanQueue::itemsChanged, this, [this] {
         if (openingSelection_ && *openingSelection_ != state_.queue().generation()) stopPreparingReview();
     });
+    connect(&state.cleanup(), &CleanupModel::measurementsChanged, this, &RemovalRoad::reweighJunk);
+    connect(&state, &AppState::isDeletingChanged, this, &RemovalRoad::reweighJunk);
 }
 
 RemovalRoad::~RemovalRoad() = default;
@@ -848,6 +850,16 @@ void RemovalRoad::reweighQueue() {
             if (pass != reweighing_ || state_.result_ != tree || tree->changeCount() != weighed.first) return;
             state_.queue().resize(weighed.second);
         });
+}
+
+void RemovalRoad::reweighJunk() {
+    // An open review and a removal keep what the review listed (a removal takes that): they are
+    // weighed again once the removal ends, and listed again when a review opens next.
+    if (state_.isReviewing() || state_.isDeleting()) return;
+    std::unordered_map<std::string, int64_t> sizes;
+    for (const auto& [id, usage] : state_.cleanup().measurements())
+        if (usage.exists && state_.queue().contains("junk:" + id)) sizes.emplace("junk:" + id, usage.size);
+    state_.queue().resize(sizes);
 }
 
 void RemovalRoad::remeasure(Touched touched) {
