@@ -83,10 +83,7 @@ struct Road {
         std::filesystem::remove_all(root);  // a repeated run starts from an empty tree again
         std::filesystem::create_directories(root);
         chmod(root.c_str(), 0777);
-        AppStateServices services = AppStateServices::standard();
-        services.cleanupDisk = CleanupModel::Disk::real("", ::getuid());
-        services.mountTops.emplace();
-        services.listVolumes = [] { return std::vector<VolumeInfo>{}; };
+        AppStateServices services = testing::offlineServices();
         services.scanOptions = [this] { return options; };
         services.scanner = [this](const std::string& root, const ScanOptions& options, std::int64_t firstID,
                                   const CancelToken& token, const DiskScanner::ProgressCallback& progress) {
