@@ -360,11 +360,12 @@ TEST_P(RemovalRoadTest, APathTheScanNeverCountedLowersNothing) {
     std::filesystem::create_symlink("stays.bin", road.path("keep/link"));
     road.scan();
     writeFile(road.path("keep/later.tmp"), 8000);
-    for (const char* entry : {"keep/excluded", "keep/link", "keep/later.tmp", "keep/loose.tmp"})
+    const char* const ticked[] = {"keep/excluded", "keep/link", "keep/later.tmp", "keep/loose.tmp"};
+    for (const char* entry : ticked)
         road.tick(entry);
     road.removeAll(permanently());
     EXPECT_TRUE(road.failures().empty());
-    for (const char* gone : {"keep/excluded", "keep/link", "keep/later.tmp", "keep/loose.tmp"})
+    for (const char* gone : ticked)
         EXPECT_FALSE(onDisk(road.path(gone))) << gone;
     EXPECT_EQ(test::freshScanDifference(*road.state->result()), "");
 }
