@@ -151,18 +151,6 @@ AppState::AppState(AppStateServices services, QObject* parent)
     // "look for twins again" clears a copy that only changed since the last search.
     connect(duplicates_, &DuplicatesModel::searchEnded, this,
             [this] { queue().reseen(seenByTwins(duplicates().groups(), queue().items())); });
-    // A ticked junk location weighs what Deep Clean measures of it now, as one ticked afresh would.
-    // An open review and a removal keep what the review listed (a removal takes that): they are
-    // weighed again once the removal ends, and listed again when a review opens next.
-    const auto weighJunk = [this] {
-        if (isReviewing_ || isDeleting_) return;
-        std::unordered_map<std::string, int64_t> sizes;
-        for (const auto& [id, usage] : cleanup_->measurements())
-            if (usage.exists && queue_->contains("junk:" + id)) sizes.emplace("junk:" + id, usage.size);
-        queue_->resize(sizes);
-    };
-    connect(cleanup_, &CleanupModel::measurementsChanged, this, weighJunk);
-    connect(this, &AppState::isDeletingChanged, this, weighJunk);
     files_ = new FilesModel(*this);
     removal_ = new RemovalRoad(*this);
     connect(removal_, &RemovalRoad::isPreparingReviewChanged, this, &AppState::isPreparingReviewChanged);

@@ -149,14 +149,14 @@ void CleanupModel::measure() {
         *utilityPool_, this,
         [locations = locations_, trashFolder = trashFolder_, disk = disk_] {
             Measured m;
+            std::unordered_set<std::string> led;  // locations share folders above theirs: read each once
             for (const JunkLocation& location : locations) {
                 m.measurements[location.id] = disk.measure(location);
                 // Counted here, so the rows never look at the disk.
                 m.folders[location.id] = disk.folders(location);
-                for (const std::string& folder : m.folders[location.id]) {
-                    m.leads.read(folder);
-                    m.leads.read(PathRules::parent(folder));
-                }
+                for (const std::string& folder : m.folders[location.id])
+                    for (const std::string& path : {folder, PathRules::parent(folder)})
+                        if (led.insert(path).second) m.leads.read(path);
             }
             m.trash = disk.trash(trashFolder);
             if (disk.hasSimulators) m.hasSimulators = disk.hasSimulators();

@@ -83,6 +83,13 @@ struct RemovalOutcome {
 
 namespace {
 
+// What the folder at `path` is, links followed; nothing when it is no folder.
+std::optional<InodeKey> folderKey(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+    return InodeKey{uint64_t(st.st_dev), uint64_t(st.st_ino)};
+}
+
 // How the tree spells a path it may hold under another: one reached through a linked folder (a junk
 // location behind a linked ~/.cache), or through a second mount of a folder it holds, by the path the
 // tree has the place under. Reads the disk, for paths outside the tree only.
@@ -115,11 +122,9 @@ class TreeSpelling {
             });
         }
         auto [known, added] = held_.try_emplace(path, nullptr);
-        struct stat st {};
-        if (added && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-            if (auto held = folders_.find(InodeKey{uint64_t(st.st_dev), uint64_t(st.st_ino)});
-                held != folders_.end())
-                known->second = held->second;
+        if (added)
+            if (const std::optional<InodeKey> key = folderKey(path))
+                if (auto held = folders_.find(*key); held != folders_.end()) known->second = held->second;
         return known->second;
     }
 
@@ -223,6 +228,8 @@ RemovalRoad::RemovalRoad(AppState& state) : QObject(&state), state_(state) {
     connect(&state.queue(), &CleanQueue::itemsChanged, this, [this] {
         if (openingSelection_ && *openingSelection_ != state_.queue().generation()) stopPreparingReview();
     });
+    connect(&state.cleanup(), &CleanupModel::measurementsChanged, this, &RemovalRoad::reweighJunk);
+    connect(&state, &AppState::isDeletingChanged, this, &RemovalRoad::reweighJunk);
 }
 
 RemovalRoad::~RemovalRoad() = default;
@@ -291,11 +298,7 @@ RemovalSources RemovalRoad::diskSources() const {
         return lister->ops->list(folder, expected);
     };
     sources.leads = state_.pathLeads();
-    sources.folderKey = [](const std::string& folder) -> std::optional<InodeKey> {
-        struct stat st {};
-        if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
-        return InodeKey{uint64_t(st.st_dev), uint64_t(st.st_ino)};
-    };
+    sources.folderKey = &folderKey;
     sources.normalize = &DiskScanner::normalize;
     sources.guard = [mountTops = state_.services_.mountTops] { return removalGuard(mountTops); };
     // A location ticked before the review opened goes through its folders only while they still
@@ -847,6 +850,16 @@ void RemovalRoad::reweighQueue() {
             if (pass != reweighing_ || state_.result_ != tree || tree->changeCount() != weighed.first) return;
             state_.queue().resize(weighed.second);
         });
+}
+
+void RemovalRoad::reweighJunk() {
+    // An open review and a removal keep what the review listed (a removal takes that): they are
+    // weighed again once the removal ends, and listed again when a review opens next.
+    if (state_.isReviewing() || state_.isDeleting()) return;
+    std::unordered_map<std::string, int64_t> sizes;
+    for (const auto& [id, usage] : state_.cleanup().measurements())
+        if (usage.exists && state_.queue().contains("junk:" + id)) sizes.emplace("junk:" + id, usage.size);
+    state_.queue().resize(sizes);
 }
 
 void RemovalRoad::remeasure(Touched touched) {

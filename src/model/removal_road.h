@@ -132,6 +132,9 @@ class RemovalRoad : public QObject {
     // Gives what stays ticked what the tree now holds of it, read aside: a change elsewhere can
     // change that (a folder that lost what the review took out of it, a file whose other name went).
     void reweighQueue();
+    // Gives a ticked junk location what Deep Clean measures of it now, as one ticked afresh would
+    // weigh: when a measure ends, and when a removal does.
+    void reweighJunk();
     // Makes the file operations of a removal; called on the worker that runs it.
     std::function<std::shared_ptr<RemovalFileOps>()> fileOps(std::vector<PinnedFolder> pinned = {}) const;
     RemovalSources diskSources() const;

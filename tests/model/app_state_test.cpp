@@ -247,15 +247,14 @@ TEST_F(AppStateTest, VolumeLoopRefreshesEveryThirtySeconds) {
     h.state->onLaunch();
     settle();
     EXPECT_EQ(h.listings, 1);
-    h.clock.advance(std::chrono::milliseconds(29999));
-    settle();
-    EXPECT_EQ(h.listings, 1);
-    h.clock.advance(std::chrono::milliseconds(1));
-    settle();
-    EXPECT_EQ(h.listings, 2);
-    h.clock.advance(std::chrono::seconds(60));
-    settle();
-    EXPECT_EQ(h.listings, 4);
+    const std::pair<std::chrono::milliseconds, int> steps[] = {{std::chrono::milliseconds(29999), 1},
+                                                               {std::chrono::milliseconds(1), 2},
+                                                               {std::chrono::seconds(60), 4}};
+    for (const auto& [advance, listings] : steps) {
+        h.clock.advance(advance);
+        settle();
+        EXPECT_EQ(h.listings, listings) << "after " << advance.count() << " ms more";
+    }
     EXPECT_EQ(h.state->volumes(), h.volumes);
 }
 

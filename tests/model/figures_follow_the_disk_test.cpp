@@ -207,9 +207,7 @@ TEST_P(RemovalRoadTest, DeepCleanFollowsARemovalFromSpace) {
     road.state->cleanup().loadContents(*caches, true);
     settle();
     // App Caches, ticked too, is left out in the review: it stays ticked at what it holds after.
-    road.state->toggleSelection(testing::cleanItem("junk:caches",
-                                                   road.state->cleanup().measurements().at("caches").size,
-                                                   CleanItem::Kind::junk, CleanItem::Source::deepClean));
+    road.tickJunk("caches", road.state->cleanup().measurements().at("caches").size);
     road.tick(".cache/" + name("cacheA"));
     road.review();
     road.remove({cacheA}, permanently());

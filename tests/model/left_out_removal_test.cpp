@@ -61,17 +61,24 @@ void scanAndMeasure(Road& road, const std::string& root) {
 
 // Ticks `relative` (a path under the home, or a junk location) as the areas do.
 CleanItem tickIn(Road& road, const std::string& relative, const std::string& home) {
-    CleanItem ticked;
     if (relative.rfind("junk:", 0) == 0) {
         const std::string folder = relative == "junk:caches" ? "/.cache" : "/.npm/_cacache";
-        ticked = testing::cleanItem(relative, DiskScanner::usage(home + folder).size, CleanItem::Kind::junk,
-                                    CleanItem::Source::deepClean);
-    } else {
-        auto item = road.item(relative);
-        EXPECT_TRUE(item) << relative;
-        if (item) ticked = *item;
+        return road.tickJunk(relative.substr(5), DiskScanner::usage(home + folder).size);
     }
-    road.state->toggleSelection(ticked);
+    auto item = road.item(relative);
+    EXPECT_TRUE(item) << relative;
+    if (!item) return {};
+    road.state->toggleSelection(*item);
+    return *item;
+}
+
+// Scans the home, as Deep Clean measures, then ticks `ticks` in order: what each queued.
+std::vector<CleanItem> scanAndTick(Road& road, const std::string& home,
+                                   const std::vector<std::string>& ticks) {
+    scanAndMeasure(road, home);
+    std::vector<CleanItem> ticked;
+    for (const std::string& tick : ticks)
+        ticked.push_back(tickIn(road, tick, home));
     return ticked;
 }
 
@@ -139,10 +146,7 @@ TEST_P(RemovalRoadTest, WhatTheReviewLeavesOutStaysWhateverHoldsIt) {
                      {".npm/_logs/l.bin", 4096},
                      {".npm/top.bin", 4096}});
         Road road(name("left-out-" + std::to_string(round++)));
-        scanAndMeasure(road, home);
-        std::vector<CleanItem> ticked;
-        for (const std::string& tick : c.ticks)
-            ticked.push_back(tickIn(road, tick, home));
+        const std::vector<CleanItem> ticked = scanAndTick(road, home, c.ticks);
         ASSERT_EQ(road.queued().size(), 2u);
         // The bar's figure: what the holder takes, the entry inside it counted once.
         EXPECT_EQ(road.state->selection().total(),
@@ -226,10 +230,7 @@ TEST_P(RemovalRoadTest, WhatTheReviewLeftOutStaysWhateverHappensBeforeThePress) 
                      {".npm/_cacache/c.bin", 16384},
                      {".npm/top.bin", 4096}});
         Road road(name("left-out-changed-" + std::to_string(round++)));
-        scanAndMeasure(road, home);
-        std::vector<CleanItem> ticked;
-        for (const std::string& tick : c.ticks)
-            ticked.push_back(tickIn(road, tick, home));
+        const std::vector<CleanItem> ticked = scanAndTick(road, home, c.ticks);
         ASSERT_EQ(road.queued().size(), 2u);
         road.review();
         std::unordered_set<std::string> ids = road.queued();
@@ -286,13 +287,13 @@ TEST_P(RemovalRoadTest, OpeningAHolderNeverEntersAMount) {
         test::ScopedMount mounted = test::ScopedMount::bind(outside, home + "/" + c.mountAt);
         if (!mounted.ok()) GTEST_SKIP() << "needs root for a bind mount: " << mounted.error();
         Road road(name("left-out-mount-" + std::to_string(round++)));
-        scanAndMeasure(road, home);
-        tickIn(road, "junk:caches", home);
-        std::optional<CleanItem> out;
-        if (c.out) out = tickIn(road, *c.out, home);
+        const std::vector<CleanItem> ticked =
+            scanAndTick(road, home,
+                        c.out ? std::vector<std::string>{"junk:caches", *c.out}
+                              : std::vector<std::string>{"junk:caches"});
         road.review();
         std::unordered_set<std::string> ids = road.queued();
-        if (out) ids.erase(out->id);
+        if (c.out) ids.erase(ticked.back().id);
         road.remove(ids, permanently());
         EXPECT_EQ(test::freshScanDifference(*road.state->result()), "");
 
@@ -332,9 +333,7 @@ TEST_P(RemovalRoadTest, EntriesNamingOnePlaceByTwoPathsOverlap) {
             std::filesystem::create_directory_symlink(road.path("cache"), home + "/.cache");
         }
         scanAndMeasure(road, road.root);
-        const CleanItem caches = testing::cleanItem("junk:caches", allocatedInside(road.path("cache")),
-                                                    CleanItem::Kind::junk, CleanItem::Source::deepClean);
-        road.state->toggleSelection(caches);
+        const CleanItem caches = road.tickJunk("caches", allocatedInside(road.path("cache")));
         road.tick("cache/app/keep.bin");
         // Through a link the bar counts them once too.
         if (!bound) {
@@ -365,9 +364,7 @@ TEST_P(RemovalRoadTest, WhatStaysTickedWeighsWhatTheTreeNowHolds) {
                  {".cache/cacheB/b.bin", 4096}});
     std::filesystem::create_hard_link(home + "/.cache/cacheA/x.bin", home + "/.cache/cacheB/y.bin");
     Road road(name("reweighed"));
-    scanAndMeasure(road, home);
-    for (const char* tick : {".npm", "junk:pkgcaches", ".cache/cacheA", ".cache/cacheB"})
-        tickIn(road, tick, home);
+    scanAndTick(road, home, {".npm", "junk:pkgcaches", ".cache/cacheA", ".cache/cacheB"});
     ASSERT_EQ(road.queued().size(), 4u);
     road.review();
     const std::unordered_set<std::string> stay = {home + "/.npm", home + "/.cache/cacheB"};

@@ -61,10 +61,7 @@ class RemovalFiguresTest : public ::testing::Test {
 
     // A state on the real scanner, with its own pool, clock and file operations.
     void makeState(int64_t minTracked) {
-        AppStateServices services = AppStateServices::standard();
-        services.cleanupDisk = CleanupModel::Disk::real("", ::getuid());
-        services.mountTops.emplace();
-        services.listVolumes = [] { return std::vector<VolumeInfo>{}; };
+        AppStateServices services = testing::offlineServices();
         services.scanOptions = [minTracked] {
             ScanOptions options;
             options.minTrackedSize = minTracked;

@@ -206,8 +206,7 @@ TEST_P(RemovalRoadTest, JunkFolderRelinkedDuringTheReviewIsLeftAlone) {
     std::filesystem::create_directory_symlink(real, cache);
 
     Road road(name("relinked-junk"));
-    road.state->toggleSelection(testing::cleanItem("junk:caches", 9000, CleanItem::Kind::junk,
-                                                   CleanItem::Source::deepClean, "App Caches"));
+    road.tickJunk("caches", 9000);
     road.review();
     std::filesystem::remove(cache);
     std::filesystem::create_directory_symlink(other, cache);

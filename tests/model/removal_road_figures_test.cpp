@@ -46,9 +46,7 @@ TEST_P(RemovalRoadTest, AJunkLocationRemovesWhatTheReviewListed) {
         EXPECT_EQ(road.state->cleanup().measurements().at("caches").size, DiskScanner::usage(cache).size);
 
         // Measured long ago: a size of 1.
-        road.state->toggleSelection(testing::cleanItem("junk:installers", 1, CleanItem::Kind::junk,
-                                                       CleanItem::Source::deepClean,
-                                                       "Installers in Downloads"));
+        road.tickJunk("installers", 1);
         road.review();
         settle();
         const int64_t tool = allocated(downloads + "/tool.deb"), app = allocated(downloads + "/app.AppImage");
@@ -87,8 +85,7 @@ TEST_P(RemovalRoadTest, AFileNamedInTwoTargetsOfALocationCountsOnce) {
     road.state->cleanup().measure();
     settle();
     EXPECT_EQ(road.state->cleanup().measurements().at("caches").size, holds);
-    road.state->toggleSelection(testing::cleanItem("junk:caches", 1, CleanItem::Kind::junk,
-                                                   CleanItem::Source::deepClean, "App Caches"));
+    road.tickJunk("caches", 1);
     road.review();
     settle();
     EXPECT_EQ(road.state->queue().items().front().size, holds);
@@ -117,8 +114,7 @@ TEST_P(RemovalRoadTest, TheReviewShowsAndTakesTheTargetsItPinned) {
         waitOn(&cleanup, &CleanupModel::contentsChanged, [&] { return cleanup.contents().count("caches"); }));
     ASSERT_EQ(cleanup.contents().at("caches").size(), 2u);
     writeFile(cache + "/gamma/g.bin", 61440);
-    road.state->toggleSelection(testing::cleanItem("junk:caches", 61440, CleanItem::Kind::junk,
-                                                   CleanItem::Source::deepClean, "App Caches"));
+    road.tickJunk("caches", 61440);
     const int64_t trashedBefore = int64_t(trashed().size());
 
     // Stopped while it is being prepared, the review does not open when the listing is back.
@@ -364,11 +360,12 @@ TEST_P(RemovalRoadTest, APathTheScanNeverCountedLowersNothing) {
     std::filesystem::create_symlink("stays.bin", road.path("keep/link"));
     road.scan();
     writeFile(road.path("keep/later.tmp"), 8000);
-    for (const char* entry : {"keep/excluded", "keep/link", "keep/later.tmp", "keep/loose.tmp"})
+    const char* const ticked[] = {"keep/excluded", "keep/link", "keep/later.tmp", "keep/loose.tmp"};
+    for (const char* entry : ticked)
         road.tick(entry);
     road.removeAll(permanently());
     EXPECT_TRUE(road.failures().empty());
-    for (const char* gone : {"keep/excluded", "keep/link", "keep/later.tmp", "keep/loose.tmp"})
+    for (const char* gone : ticked)
         EXPECT_FALSE(onDisk(road.path(gone))) << gone;
     EXPECT_EQ(test::freshScanDifference(*road.state->result()), "");
 }
@@ -512,8 +509,7 @@ TEST_P(RemovalRoadTest, DemoTouchesNothingAndShowsOnlyTheSample) {
     for (const char* id : {"caches", "logs", "installers"}) {
         const int64_t figure = Demo::measurements().at(id).size;
         ticked["junk:" + std::string(id)] = figure;
-        road.state->toggleSelection(testing::cleanItem(
-            "junk:" + std::string(id), figure, CleanItem::Kind::junk, CleanItem::Source::deepClean, id));
+        road.tickJunk(id, figure);
     }
     // "Select extras" reads what a ticked location holds from the sample too: a set whose kept copy
     // lies in the sample's cache listing leaves with it, so no other copy of it is picked.

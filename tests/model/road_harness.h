@@ -83,10 +83,7 @@ struct Road {
         std::filesystem::remove_all(root);  // a repeated run starts from an empty tree again
         std::filesystem::create_directories(root);
         chmod(root.c_str(), 0777);
-        AppStateServices services = AppStateServices::standard();
-        services.cleanupDisk = CleanupModel::Disk::real("", ::getuid());
-        services.mountTops.emplace();
-        services.listVolumes = [] { return std::vector<VolumeInfo>{}; };
+        AppStateServices services = testing::offlineServices();
         services.scanOptions = [this] { return options; };
         services.scanner = [this](const std::string& root, const ScanOptions& options, std::int64_t firstID,
                                   const CancelToken& token, const DiskScanner::ProgressCallback& progress) {
@@ -165,6 +162,13 @@ struct Road {
         ASSERT_TRUE(entry) << relative << " is not in the scan";
         state->toggleSelection(*entry);
     }
+    // Ticks the junk location `id` ("caches") as Deep Clean does, weighing `size`.
+    CleanItem tickJunk(const std::string& id, int64_t size) {
+        CleanItem junk =
+            testing::cleanItem("junk:" + id, size, CleanItem::Kind::junk, CleanItem::Source::deepClean);
+        state->toggleSelection(junk);
+        return junk;
+    }
     std::unordered_set<std::string> queued() const { return testing::queuedIds(*state); }
     // Opens the review of the whole selection, once what it lists of the junk locations is read.
     void review() {
@@ -175,23 +179,27 @@ struct Road {
     // Removes `ids` from the open review, as the unprivileged user when asked; returns once the
     // completion has run.
     void remove(const std::unordered_set<std::string>& ids, bool permanently, bool asNobody = false) {
-        std::optional<Unprivileged> nobody;
-        if (asNobody) {
-            nobody.emplace();
-            ASSERT_TRUE(nobody->ok);
-        }
-        state->nimbrelise(ids, permanently);
-        finish();
+        as(asNobody, [&] {
+            state->nimbrelise(ids, permanently);
+            finish();
+        });
     }
     // Reviews the whole selection and removes it, both as the unprivileged user when asked.
     void removeAll(bool permanently, bool asNobody = false) {
+        as(asNobody, [&] {
+            review();
+            remove(queued(), permanently);
+        });
+    }
+    // Runs `fn` as the unprivileged user when asked.
+    template <typename Fn>
+    void as(bool asNobody, Fn fn) {
         std::optional<Unprivileged> nobody;
         if (asNobody) {
             nobody.emplace();
             ASSERT_TRUE(nobody->ok);
         }
-        review();
-        remove(queued(), permanently);
+        fn();
     }
     void finish() {
         settle();

@@ -170,20 +170,15 @@ TEST(SelectionToggleTest, UndoTakesBackTheLastToggle) {
 TEST(SelectionToggleTest, LeavingOutAFileInsideAQueuedFolder) {
     struct Case {
         std::int64_t pSmall, aSmall;
-        QString toast;
+        std::int64_t looseKept;  // the small files of the folders opened on the way
     };
-    const Case cases[] = {
-        {0, 0, QString::fromUtf8("Left out “f” · the rest of “p” stays selected")},
-        {3'000'000, 0,
-         QString::fromUtf8(
-             "Left out “f” · the rest of “p” stays selected (%1 of loose small files are kept too)")
-             .arg(Fmt::bytes(3'000'000))},
-        {1'000, 2'000,
-         QString::fromUtf8(
-             "Left out “f” · the rest of “p” stays selected (%1 of loose small files are kept too)")
-             .arg(Fmt::bytes(3'000))},
-    };
+    const Case cases[] = {{0, 0, 0}, {3'000'000, 0, 3'000'000}, {1'000, 2'000, 3'000}};
     for (const Case& c : cases) {
+        const QString toast =
+            QString::fromUtf8("Left out “f” · the rest of “p” stays selected") +
+            (c.looseKept
+                 ? QString::fromUtf8(" (%1 of loose small files are kept too)").arg(Fmt::bytes(c.looseKept))
+                 : QString());
         Picker s;
         s.state.setResult(tree(c.pSmall, c.aSmall));
         s.state.queue().add(folderItem("/keep", Source::files));
@@ -194,7 +189,7 @@ TEST(SelectionToggleTest, LeavingOutAFileInsideAQueuedFolder) {
 
         EXPECT_EQ(s.ids(), (std::vector<std::string>{"/keep", "/p/b", "/p/node_modules", "/p/x", "/p/y",
                                                      "/p/a/sub", "/p/a/g"}));
-        EXPECT_EQ(s.toastText(), c.toast);
+        EXPECT_EQ(s.toastText(), toast);
         // The new items stand for the folder they replace.
         for (const CleanItem& item : s.state.queue().items()) {
             EXPECT_EQ(item.source, item.id == "/keep" ? Source::files : Source::space) << item.id;

@@ -59,6 +59,17 @@ void rewriteKeepingTime(const std::string& path) {
     setModified(path, was);
 }
 
+// The kept copy a gives way to what `put` makes at its path (`b`: the other copy's).
+std::function<void(const std::string&)> replacingKept(void (*put)(const std::string& a,
+                                                                  const std::string& b)) {
+    return [put](const std::string& r) {
+        fs::remove(r + "/a.bin");
+        put(r + "/a.bin", r + "/b.bin");
+    };
+}
+
+const std::vector<const char*> kEvery = {"a.bin", "b.bin", "c.bin"};
+
 const Change kChanges[] = {
     {"nothing", [](const std::string&) {}, When::afterSelect, {"a.bin"}, false},
     {"b rewritten in place, its time put back",
@@ -77,31 +88,15 @@ const Change kChanges[] = {
      {"b.bin", "c.bin"},
      true},
     {"the kept copy overwritten, its time put back",
-     [](const std::string& r) { rewriteKeepingTime(r + "/a.bin"); },
-     When::whileReviewing,
-     {"a.bin", "b.bin", "c.bin"},
-     true},
-    {"the kept copy truncated",
-     [](const std::string& r) { fs::resize_file(r + "/a.bin", 10); },
-     When::afterSelect,
-     {"a.bin", "b.bin", "c.bin"},
-     true},
+     [](const std::string& r) { rewriteKeepingTime(r + "/a.bin"); }, When::whileReviewing, kEvery, true},
+    {"the kept copy truncated", [](const std::string& r) { fs::resize_file(r + "/a.bin", 10); },
+     When::afterSelect, kEvery, true},
     {"the kept copy replaced by a link to b",
-     [](const std::string& r) {
-         fs::remove(r + "/a.bin");
-         fs::create_symlink(r + "/b.bin", r + "/a.bin");
-     },
-     When::afterSelect,
-     {"a.bin", "b.bin", "c.bin"},
-     true},
+     replacingKept([](const std::string& a, const std::string& b) { fs::create_symlink(b, a); }),
+     When::afterSelect, kEvery, true},
     {"the kept copy replaced by a folder",
-     [](const std::string& r) {
-         fs::remove(r + "/a.bin");
-         fs::create_directory(r + "/a.bin");
-     },
-     When::whileReviewing,
-     {"a.bin", "b.bin", "c.bin"},
-     true},
+     replacingKept([](const std::string& a, const std::string&) { fs::create_directory(a); }),
+     When::whileReviewing, kEvery, true},
     {"the kept copy deleted between the removal's items",
      [](const std::string& r) { fs::remove(r + "/a.bin"); },
      When::betweenItems,
@@ -114,10 +109,7 @@ const Change kChanges[] = {
      {"a.bin"},
      false},
     {"the kept copy replaced by an identical file",
-     [](const std::string& r) {
-         fs::remove(r + "/a.bin");
-         write(r + "/a.bin", kContents);
-     },
+     replacingKept([](const std::string& a, const std::string&) { write(a, kContents); }),
      When::whileReviewing,
      {"a.bin"},
      false},
@@ -172,7 +164,7 @@ void selectExtras(AppState& state) {
 
 // The set {a (newest, the copy that stays), b, c} in `root`.
 void makeSet(const std::string& root) {
-    for (const char* copy : {"a.bin", "b.bin", "c.bin"})
+    for (const char* copy : kEvery)
         write(root + "/" + copy, kContents);
     setModified(root + "/a.bin", 3'000'000);
     setModified(root + "/b.bin", 2'000'000);
@@ -210,7 +202,7 @@ TEST_P(TwinRemovalTest, AnExtraGoesOnlyWhileACopyThatStaysStillMatchesIt) {
         if (c.when == When::whileReviewing) c.apply(root);
         const int64_t freedBefore = state.sessionFreed();
         road.remove(road.queued(), permanently());
-        for (const char* name : {"a.bin", "b.bin", "c.bin"}) {
+        for (const char* name : kEvery) {
             const bool stays = std::find_if(c.stays.begin(), c.stays.end(), [&](const char* s) {
                                    return std::string(s) == name;
                                }) != c.stays.end();
@@ -334,7 +326,7 @@ TEST_P(TwinRemovalTest, EveryCopyChosenGoesWhole) {
     road.state->queue().add(
         testing::cleanItem(root + "/a.bin", 0, CleanItem::Kind::file, CleanItem::Source::space, "a.bin"));
     road.remove(road.queued(), permanently());
-    for (const char* name : {"a.bin", "b.bin", "c.bin"})
+    for (const char* name : kEvery)
         EXPECT_FALSE(onDisk(root + "/" + name)) << name;
 }
 
