@@ -55,9 +55,9 @@ struct EntryInfo {
 
     bool isFolder() const { return S_ISDIR(mode); }
     bool sameObject(const EntryInfo& other) const { return dev == other.dev && ino == other.ino; }
-    // True when this entry lies on another mount than its folder `parent`.
     // What it is, in the terms a scan recorded it in.
     EntryIdentity identity() const;
+    // True when this entry lies on another mount than its folder `parent`.
     bool crossesMount(const EntryInfo& parent) const {
         return mountRoot || (mountId && parent.mountId && mountId != parent.mountId) || dev != parent.dev;
     }

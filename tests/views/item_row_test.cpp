@@ -5,6 +5,8 @@
 #include <QTest>
 
 #include "engine/host_layout.h"
+#include "engine/scan_result.h"
+#include "engine/tree_build.h"
 #include "shell_fixture.h"
 #include "support/animations.h"
 #include "theme/chip.h"
@@ -67,6 +69,36 @@ TEST_F(ItemRowTest, NamesApartOnlyByAControlCharacterShowApart) {
         EXPECT_EQ(ItemRowRules::helpText(state_->queue(), item, false).section(QLatin1Char('\n'), 0, 0),
                   QString::fromStdString(root + "/") + QString::fromUtf8(shown));
     }
+}
+
+// A folder part of which could not be read shows its figure whole, saying so, never cut short,
+// whatever the system's own font (a small one here).
+TEST_F(ItemRowTest, APartlyUnreadFolderShowsItsWholeFigure) {
+    struct SmallSystemFont {
+        QFont was = QApplication::font();
+        SmallSystemFont() {
+            QFont small = was;
+            small.setPointSizeF(5);
+            QApplication::setFont(small);
+        }
+        ~SmallSystemFont() { QApplication::setFont(was); }
+    } small;
+    auto result = std::make_shared<ScanResult>();
+    TreeBuild::setRoot(*result, std::make_shared<DirNode>(root, nullptr));
+    auto projects = std::make_shared<DirNode>("Projects", result->root().get());
+    TreeBuild::setSize(*projects, 123'456'789);
+    TreeBuild::addChild(*result->root(), projects);
+    TreeBuild::countUnreadable(*projects, 1);
+    state_->setResult(result);
+    ItemRow row(*state_, folder, {});
+    row.resize(700, ItemRow::kHeight);
+    row.show();
+    QApplication::processEvents();
+    const ElidedLabel* figure = nullptr;
+    for (const ElidedLabel* label : row.findChildren<ElidedLabel*>())
+        if (label->text().endsWith(QStringLiteral(" readable"))) figure = label;
+    ASSERT_NE(figure, nullptr);
+    EXPECT_EQ(figure->shownText().toStdString(), figure->text().toStdString());
 }
 
 // The buttons fade in with the fill; a click where they would be, before they show, is a row click.

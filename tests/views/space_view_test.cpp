@@ -68,16 +68,14 @@ TEST(SpaceView, PagingFooterGrowsAsTheLastTileComesIntoView) {
     SpaceView view(*h.state, h.clock);
     h.show(view, {1000, 700});
     ExplorerView* explorer = view.explorer();
-    EXPECT_EQ(view.model().visibleCount(), 120);
-    EXPECT_EQ(explorer->footerText(), "Showing 120 of 300 · more load as you scroll");
-    explorer->verticalScrollBar()->setValue(explorer->verticalScrollBar()->maximum());
-    h.settle();
-    EXPECT_EQ(view.model().visibleCount(), 240);
-    EXPECT_EQ(explorer->footerText(), "Showing 240 of 300 · more load as you scroll");
-    explorer->verticalScrollBar()->setValue(explorer->verticalScrollBar()->maximum());
-    h.settle();
-    EXPECT_EQ(view.model().visibleCount(), 300);
-    EXPECT_EQ(explorer->footerText(), "");
+    for (const auto& [count, footer] : {std::pair{120, "Showing 120 of 300 · more load as you scroll"},
+                                        {240, "Showing 240 of 300 · more load as you scroll"},
+                                        {300, ""}}) {
+        EXPECT_EQ(view.model().visibleCount(), count);
+        EXPECT_EQ(explorer->footerText(), footer);
+        explorer->verticalScrollBar()->setValue(explorer->verticalScrollBar()->maximum());
+        h.settle();
+    }
 }
 
 TEST(SpaceView, EmptyStateShowsOnlyInTheExplorerAndShowEverythingClears) {

@@ -6,7 +6,6 @@
 #include <QMenu>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cmath>
 
 #include "model/app_state.h"
 #include "model/clean_queue.h"
@@ -15,7 +14,6 @@
 #include "theme/badge.h"
 #include "theme/chip.h"
 #include "theme/file_icon_view.h"
-#include "theme/fixed_digits.h"
 #include "theme/nimbrel_button.h"
 #include "theme/palette.h"
 #include "util/fmt.h"
@@ -125,11 +123,10 @@ void ReviewRow::refresh() {
     }
     QFont sizeFont = Fonts::font(12.5, FontWeight::semibold, FontDesign::rounded);
     sizeFont.setStrikeOut(model.isKept(entry_));
-    if (size_->font() != sizeFont) size_->setFont(sizeFont);
-    const QString figure = PlaceFigure::of(state_, item_).size();
-    size_->setText(figure);
+    size_->setFont(sizeFont);
+    size_->setText(PlaceFigure::of(state_, item_).size());
     // A figure that says part could not be read takes the room it needs from the detail line.
-    size_->setFixedWidth(std::max(kSizeWidth, int(std::ceil(FixedDigits::advance(sizeFont, figure)))));
+    size_->setFixedWidth(std::max(kSizeWidth, size_->textWidth()));
     // Unticked or kept rows are drawn faded; the effect costs nothing while it is off.
     if (QGraphicsEffect* dim = graphicsEffect()) dim->setEnabled(isDimmed());
 }

@@ -34,6 +34,7 @@ void ElidedLabel::setText(const QString& text) {
 }
 
 void ElidedLabel::setFont(const QFont& font) {
+    if (font_ == font) return;
     font_ = font;
     textWidth_ = -1;
     shownWidth_ = -1;
@@ -77,14 +78,16 @@ QString ElidedLabel::shownText() const {
     return shown_;
 }
 
-QSize ElidedLabel::sizeHint() const {
-    const QFontMetrics fm(font_);
+int ElidedLabel::textWidth() const {
     if (textWidth_ < 0)
-        textWidth_ =
-            fixedDigits_ ? int(std::ceil(FixedDigits::advance(font_, text_))) : fm.horizontalAdvance(text_);
-    int w = textWidth_ + 1;
+        textWidth_ = fixedDigits_ ? int(std::ceil(FixedDigits::advance(font_, text_)))
+                                  : QFontMetrics(font_).horizontalAdvance(text_);
+    return textWidth_;
+}
+
+QSize ElidedLabel::sizeHint() const {
     const QMargins m = contentsMargins();
-    return QSize(w + m.left() + m.right(), fm.height() + m.top() + m.bottom());
+    return QSize(textWidth() + 1 + m.left() + m.right(), QFontMetrics(font_).height() + m.top() + m.bottom());
 }
 
 QSize ElidedLabel::minimumSizeHint() const {

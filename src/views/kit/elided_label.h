@@ -29,6 +29,8 @@ class ElidedLabel : public QWidget {
 
     // The text as painted at the current width.
     QString shownText() const;
+    // The width the whole text takes in the label's font, measured once per text and font.
+    int textWidth() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

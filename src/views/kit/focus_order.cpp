@@ -79,6 +79,16 @@ std::vector<QScrollArea*> scrollsAround(const QWidget* w) {
     return areas;
 }
 
+// What the scroll views `areas` around `w` show of it, in its own coordinates.
+QRect shownPartIn(const QWidget* w, const std::vector<QScrollArea*>& areas) {
+    QRect part = w->rect();
+    for (const QScrollArea* area : areas) {
+        const QWidget* view = area->viewport();
+        part &= QRect(w->mapFrom(view, QPoint(0, 0)), view->size());
+    }
+    return part;
+}
+
 // Scrolls the views around `list` to its top (or bottom) and has it build the rows that show there.
 void bringIn(QWidget* list, bool top) {
     for (QScrollArea* area : scrollsAround(list)) {
@@ -91,9 +101,9 @@ void bringIn(QWidget* list, bool top) {
 // Whether the scroll views around a stop show it: whole, or (a long list painted as one) over half
 // of its view.
 bool shows(const QWidget* w) {
-    const QRect part = FocusOrder::shownPart(w);
-    if (part.isEmpty() || part.size() == w->size()) return !part.isEmpty();
     const std::vector<QScrollArea*> areas = scrollsAround(w);
+    const QRect part = shownPartIn(w, areas);
+    if (part.isEmpty() || part.size() == w->size()) return !part.isEmpty();
     return !areas.empty() && 2 * part.height() >= areas.front()->viewport()->height();
 }
 
@@ -157,12 +167,7 @@ void FocusOrder::reveal(QWidget* stop) {
 }
 
 QRect FocusOrder::shownPart(const QWidget* w) {
-    QRect part = w->rect();
-    for (const QScrollArea* area : scrollsAround(w)) {
-        const QWidget* view = area->viewport();
-        part &= QRect(w->mapFrom(view, QPoint(0, 0)), view->size());
-    }
-    return part;
+    return shownPartIn(w, scrollsAround(w));
 }
 
 std::vector<QWidget*> FocusOrder::stops(QWidget* scope) {

@@ -363,10 +363,9 @@ QLayout* ItemRow::makeWeight(bool safe) {
     size->setColor(shownColor(Palette::ink()));
     size->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     size->setFixedDigits(true);
-    const QString figure = PlaceFigure::of(state_, item_).size();
-    size->setText(figure);
+    size->setText(PlaceFigure::of(state_, item_).size());
     // A figure that says part could not be read takes the room it needs from the name.
-    size->setFixedWidth(std::max(76, int(std::ceil(FixedDigits::advance(size->font(), figure)))));
+    size->setFixedWidth(std::max(76, size->textWidth()));
     weight->addWidget(size);
     return weight;
 }
