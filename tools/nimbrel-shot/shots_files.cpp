@@ -135,8 +135,10 @@ void shootReview(AppState& state, QWidget& window, Shots& save) {
     using S = CleanItem::Source;
     CleanItem caches;
     caches.id = "junk:caches";
-    caches.name = "App caches";
-    caches.size = 3'200'000'000;
+    caches.name = "App Caches";
+    // As Deep Clean ticks it: at what the sample measures of it, which its listed items add up to.
+    const auto measured = state.cleanup().measurements().find("caches");
+    caches.size = measured != state.cleanup().measurements().end() ? measured->second.size : 3'200'000'000;
     caches.kind = K::junk;
     caches.heat = 1.0;
     caches.source = S::deepClean;
